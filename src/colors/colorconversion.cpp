@@ -1,0 +1,1 @@
+#include "colors/colorconversion.h"

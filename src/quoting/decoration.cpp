@@ -1,0 +1,1 @@
+#include "quoting/decoration.h"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "quoting/decoration.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+namespace pelko {
+
+// The six line forms, valued by their position in the main window's list.
+enum class LineStyle { Plain = 0, Packed, Tab, TabPacked, Space, SpacePacked };
+
+// The list text of each line form ("普通", "前詰め", ...), indexed by LineStyle.
+QStringList LineStyleNames();
+
+// The text shown for "no quote mark" and "no rule lines".
+QString NoneEntry();
+
+struct QuoteOptions
+{
+    QString Mark, Line;
+    qint16 LineWidth = 40, SpaceWidth = 5;
+    LineStyle Style = LineStyle::Plain;
+    bool Decorate = false;
+    TagSettings Tags;
+    QString LineEnd = QStringLiteral("\r\n");
+};
+
+// Source lines as the commands see them: a line ends at CR LF or a lone CR, a
+// lone LF is an ordinary character, and a final line end leaves an empty line.
+QStringList SplitSourceText(const QString &text);
+QString QuoteLines(const QStringList &lines, const QuoteOptions &options);
+// One pass, no list of lines: equal to QuoteLines(SplitSourceText(text), options).
+QString QuoteText(const QString &text, const QuoteOptions &options);
+
+// How text from outside the program is cut into lines. The defaults are the rules
+// of SplitSourceText; Linux text also ends lines with a lone LF, and a POSIX text
+// file ends its last line with a line end instead of starting an empty one.
+struct LineBreakRules
+{
+    bool LoneLfEndsLine = false;
+    bool FinalBreakEndsText = false;
+};
+
+// The rules for text that comes from Linux programs (clipboard, standard input).
+constexpr LineBreakRules PlatformTextRules{true, false};
+constexpr LineBreakRules PosixTextFileRules{true, true};
+
+QStringList SplitSourceText(const QString &text, LineBreakRules rules);
+QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRules rules);
+// The same conversion on UTF-8 text, without decoding it: the input must be valid
+// UTF-8 and the result is UTF-8.
+QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules);
+
+} // namespace pelko

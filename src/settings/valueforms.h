@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace pelko {
+
+// Conversions between stored texts and values, in one place for every reader and writer.
+
+// Integer text: a 16-bit signed integer in decimal ("0", "40", "-1").
+std::optional<qint16> ParseIntegerText(const QString &text);
+QString IntegerText(int value);
+
+// Number text: a single-precision number in its shortest decimal form ("1770", "-45", "12.5").
+std::optional<float> ParseNumberText(const QString &text);
+QString NumberText(float value);
+
+// Flag text: "0" or "1"; read as an integer text, any non-zero value is on.
+std::optional<bool> ParseFlagText(const QString &text);
+QString FlagText(bool on);
+
+// Boolean text: "True" or "False".
+std::optional<bool> ParseBooleanText(const QString &text);
+QString BooleanText(bool value);
+
+// The integer text under section/key, or fallback when it is missing or does not convert.
+class SettingsStore;
+qint16 ReadIntegerSetting(const SettingsStore &store, const QString &section, const QString &key,
+                          qint16 fallback);
+
+} // namespace pelko
