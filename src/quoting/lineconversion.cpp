@@ -1,1 +1,280 @@
 #include "quoting/lineconversion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace pelko {
+
+QStringList LineStyleNames()
+{
+    return {QStringLiteral("普通"),         QStringLiteral("前詰め"), QStringLiteral("タブ"),
+            QStringLiteral("タブ／前詰め"), QStringLiteral("空白"),   QStringLiteral("空白／前詰め")};
+}
+
+QString NoneEntry()
+{
+    return QStringLiteral("（なし）");
+}
+
+namespace {
+
+constexpr char16_t IdeographicSpace = u'\u3000';
+
+// The same conversion runs on UTF-16 (QString) and on UTF-8 (QByteArray): CR, LF,
+// tab and the blank are one code unit in both, and only the full-width space needs
+// a look at the encoding.
+template<typename Char>
+struct Encoding;
+
+template<>
+struct Encoding<char16_t>
+{
+    using String = QString;
+
+    static qsizetype find(const char16_t *text, qsizetype size, qsizetype from, char16_t c)
+    {
+        const qsizetype at = QStringView(text, size).indexOf(QChar(c), from);
+        return at < 0 ? size : at;
+    }
+    static const char16_t *skipLeadingBlanks(const char16_t *p, const char16_t *end)
+    {
+        while (p != end && (*p == u' ' || *p == IdeographicSpace))
+            ++p;
+        return p;
+    }
+    static String encode(const QString &s) { return s; }
+    static char16_t *data(String &s) { return reinterpret_cast<char16_t *>(s.data()); }
+    static const char16_t *data(const String &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
+};
+
+template<>
+struct Encoding<char>
+{
+    using String = QByteArray;
+
+    static qsizetype find(const char *text, qsizetype size, qsizetype from, char c)
+    {
+        const void *at = std::memchr(text + from, c, static_cast<std::size_t>(size - from));
+        return at ? static_cast<const char *>(at) - text : size;
+    }
+    static const char *skipLeadingBlanks(const char *p, const char *end)
+    {
+        // U+3000 is E3 80 80 in UTF-8.
+        while (p != end) {
+            if (*p == ' ') {
+                ++p;
+            } else if (end - p >= 3 && p[0] == '\xE3' && p[1] == '\x80' && p[2] == '\x80') {
+                p += 3;
+            } else {
+                break;
+            }
+        }
+        return p;
+    }
+    static String encode(const QString &s) { return s.toUtf8(); }
+    static char *data(String &s) { return s.data(); }
+    static const char *data(const String &s) { return s.constData(); }
+};
+
+// Calls onLine(begin, end) for every line of text, by the given rules. A line ends
+// at CR LF or a lone CR, and at a lone LF when the rules say so; the text behaves as
+// if a line end were appended, unless it already ends with one and the rules make a
+// final line end close the last line.
+template<typename Char, typename OnLine>
+void forEachLine(const Char *text, qsizetype size, LineBreakRules rules, OnLine &&onLine)
+{
+    using E = Encoding<Char>;
+    if (size == 0) {
+        if (!rules.FinalBreakEndsText)
+            onLine(text, text);
+        return;
+    }
+    qsizetype nextCr = -1;
+    qsizetype nextLf = rules.LoneLfEndsLine ? -1 : size;
+    qsizetype pos = 0;
+    for (;;) {
+        if (nextCr < pos)
+            nextCr = E::find(text, size, pos, Char('\r'));
+        if (nextLf < pos)
+            nextLf = E::find(text, size, pos, Char('\n'));
+        const qsizetype end = std::min(nextCr, nextLf);
+        onLine(text + pos, text + end);
+        if (end == size)
+            return;
+        pos = end + ((text[end] == Char('\r') && end + 1 < size && text[end + 1] == Char('\n')) ? 2 : 1);
+        if (pos == size) {
+            if (!rules.FinalBreakEndsText)
+                onLine(text + size, text + size);
+            return;
+        }
+    }
+}
+
+// Everything that is written around the lines, encoded once per run.
+template<typename Char>
+struct Frame
+{
+    using String = typename Encoding<Char>::String;
+
+    String prefix; // indentation, decorated mark, opening of the text decoration
+    String suffix; // closing of the text decoration, line end
+    String ruleLine; // indentation, decorated rule text, line end; empty without rule lines
+    bool hasRuleLines = false;
+    bool packed = false;
+
+    explicit Frame(const QuoteOptions &options)
+    {
+        const bool decorate = options.Decorate;
+        QString indentation;
+        switch (options.Style) {
+        case LineStyle::Tab:
+        case LineStyle::TabPacked:
+            indentation = QStringLiteral("\t");
+            break;
+        case LineStyle::Space:
+        case LineStyle::SpacePacked:
+            if (options.SpaceWidth > 1)
+                indentation = QString(options.SpaceWidth - 1, QChar(IdeographicSpace));
+            break;
+        case LineStyle::Plain:
+        case LineStyle::Packed:
+            break;
+        }
+        packed = options.Style == LineStyle::Packed || options.Style == LineStyle::TabPacked
+                 || options.Style == LineStyle::SpacePacked;
+
+        const QString none = NoneEntry();
+        QString rule;
+        hasRuleLines = options.Line != none;
+        if (hasRuleLines) {
+            const QString text = options.Line.repeated(std::max<qsizetype>(1, options.LineWidth));
+            if (decorate) {
+                const TagPair pair = BuildTagPair(options.Tags, TagColumn::RuleLine);
+                rule = pair.Open + text + pair.Close;
+            } else {
+                rule = text;
+            }
+            rule = indentation + rule + options.LineEnd;
+        }
+
+        QString mark;
+        if (options.Mark != none) {
+            if (decorate) {
+                const TagPair pair = BuildTagPair(options.Tags, TagColumn::QuoteMark);
+                mark = pair.Open + options.Mark + pair.Close;
+            } else {
+                mark = options.Mark;
+            }
+        }
+        TagPair textPair;
+        if (decorate)
+            textPair = BuildTagPair(options.Tags, TagColumn::QuotedText);
+
+        prefix = Encoding<Char>::encode(indentation + mark + textPair.Open);
+        suffix = Encoding<Char>::encode(textPair.Close + options.LineEnd);
+        ruleLine = Encoding<Char>::encode(rule);
+    }
+};
+
+template<typename Char>
+typename Encoding<Char>::String quote(const Char *text, qsizetype size, const QuoteOptions &options,
+                                      LineBreakRules rules)
+{
+    using E = Encoding<Char>;
+    using String = typename E::String;
+    const Frame<Char> frame(options);
+
+    // Every line ends at a CR or an LF (or the end of the text), so their count bounds
+    // the number of lines; the result is written in place and cut to size at the end.
+    qsizetype lineBound = std::count(text, text + size, Char('\r')) + 1;
+    if (rules.LoneLfEndsLine)
+        lineBound += std::count(text, text + size, Char('\n'));
+    const qsizetype perLine = frame.prefix.size() + frame.suffix.size();
+    const qsizetype bound = size + lineBound * perLine + 2 * frame.ruleLine.size();
+
+    String result;
+    result.resize(bound);
+    Char *out = E::data(result);
+    const auto put = [&out](const Char *from, qsizetype count) {
+        if (count > 0) {
+            std::memcpy(out, from, static_cast<std::size_t>(count) * sizeof(Char));
+            out += count;
+        }
+    };
+    const Char *prefix = E::data(frame.prefix);
+    const Char *suffix = E::data(frame.suffix);
+    const qsizetype prefixSize = frame.prefix.size();
+    const qsizetype suffixSize = frame.suffix.size();
+
+    put(E::data(frame.ruleLine), frame.ruleLine.size());
+    forEachLine(text, size, rules, [&](const Char *begin, const Char *end) {
+        if (frame.packed)
+            begin = E::skipLeadingBlanks(begin, end);
+        put(prefix, prefixSize);
+        put(begin, end - begin);
+        put(suffix, suffixSize);
+    });
+    put(E::data(frame.ruleLine), frame.ruleLine.size());
+
+    result.truncate(out - E::data(result));
+    return result;
+}
+
+const char16_t *utf16(const QString &text)
+{
+    return reinterpret_cast<const char16_t *>(text.constData());
+}
+
+} // namespace
+
+QStringList SplitSourceText(const QString &text)
+{
+    return SplitSourceText(text, LineBreakRules{});
+}
+
+QStringList SplitSourceText(const QString &text, LineBreakRules rules)
+{
+    QStringList lines;
+    const char16_t *base = utf16(text);
+    forEachLine(base, text.size(), rules, [&](const char16_t *begin, const char16_t *end) {
+        lines.append(text.mid(begin - base, end - begin));
+    });
+    return lines;
+}
+
+QString QuoteLines(const QStringList &lines, const QuoteOptions &options)
+{
+    const Frame<char16_t> frame(options);
+    QString result = frame.ruleLine;
+    for (const QString &line : lines) {
+        result += frame.prefix;
+        if (frame.packed) {
+            const char16_t *begin = utf16(line);
+            const char16_t *end = begin + line.size();
+            result += QStringView(Encoding<char16_t>::skipLeadingBlanks(begin, end), end);
+        } else {
+            result += line;
+        }
+        result += frame.suffix;
+    }
+    result += frame.ruleLine;
+    return result;
+}
+
+QString QuoteText(const QString &text, const QuoteOptions &options)
+{
+    return QuoteText(text, options, LineBreakRules{});
+}
+
+QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRules rules)
+{
+    return quote(utf16(text), text.size(), options, rules);
+}
+
+QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules)
+{
+    return quote(utf8.data(), utf8.size(), options, rules);
+}
+
+} // namespace pelko

@@ -1,0 +1,407 @@
+#include "quoting/lineconversion.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(pelko::LineStyle)
+Q_DECLARE_METATYPE(pelko::QuoteOptions)
+Q_DECLARE_METATYPE(pelko::LineBreakRules)
+
+class TestLineConversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitSourceText_data();
+    void splitSourceText();
+    void splitWithRules_data();
+    void splitWithRules();
+    void styleTable_data();
+    void styleTable();
+    void decoratedTable_data();
+    void decoratedTable();
+    void options_data();
+    void options();
+    void quoteTextEqualsQuoteLinesOnRandomInput();
+    void utf8EqualsUtf16OnRandomInput();
+    void utf8PackedStylesTrimFullWidthSpaces();
+    void styleNames();
+};
+
+namespace {
+
+// Sample texts are written with {CRLF}, {TAB} and {ZS} as in the examples.
+QString expand(QString s)
+{
+    s.replace(u"{CRLF}"_s, u"\r\n"_s);
+    s.replace(u"{TAB}"_s, u"\t"_s);
+    s.replace(u"{ZS}"_s, u"\u3000"_s);
+    return s;
+}
+
+QuoteOptions exampleOptions(LineStyle style, const QString &line)
+{
+    QuoteOptions o;
+    o.Mark = u">"_s;
+    o.Line = line;
+    o.LineWidth = 3;
+    o.SpaceWidth = 3;
+    o.Style = style;
+    return o;
+}
+
+const QStringList exampleLines{u"abc"_s, u" def"_s};
+
+} // namespace
+
+void TestLineConversion::splitSourceText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("one line") << u"abc"_s << QStringList{u"abc"_s};
+    QTest::newRow("final CR LF leaves an empty line") << u"abc\r\n"_s << QStringList{u"abc"_s, QString()};
+    QTest::newRow("lone CR") << u"a\rb"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("empty line between") << u"a\r\n\r\nb"_s << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("lone LF is a character") << u"a\nb"_s << QStringList{u"a\nb"_s};
+    QTest::newRow("LF CR") << u"a\n\rb"_s << QStringList{u"a\n"_s, u"b"_s};
+    QTest::newRow("final lone CR") << u"abc\r"_s << QStringList{u"abc"_s, QString()};
+    QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("empty text") << QString() << QStringList{QString()};
+    QTest::newRow("only CR LF") << u"\r\n"_s << QStringList{QString(), QString()};
+}
+
+void TestLineConversion::splitSourceText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(SplitSourceText(text), lines);
+    QCOMPARE(SplitSourceText(text, LineBreakRules{}), lines);
+}
+
+void TestLineConversion::splitWithRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<LineBreakRules>("rules");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("platform: LF ends a line") << u"a\nb"_s << PlatformTextRules
+                                              << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("platform: final LF leaves an empty line")
+        << u"a\n"_s << PlatformTextRules << QStringList{u"a"_s, QString()};
+    QTest::newRow("platform: CR LF is one line end")
+        << u"a\r\nb\rc\nd"_s << PlatformTextRules << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("platform: LF CR is two") << u"a\n\rb"_s << PlatformTextRules
+                                            << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("platform: empty text") << QString() << PlatformTextRules << QStringList{QString()};
+    QTest::newRow("posix: final LF ends the last line") << u"a\nb\n"_s << PosixTextFileRules
+                                                        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("posix: final CR LF") << u"a\r\n"_s << PosixTextFileRules << QStringList{u"a"_s};
+    QTest::newRow("posix: no final line end") << u"a\nb"_s << PosixTextFileRules
+                                              << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("posix: empty line kept") << u"a\n\n"_s << PosixTextFileRules
+                                            << QStringList{u"a"_s, QString()};
+    QTest::newRow("posix: only a line end") << u"\n"_s << PosixTextFileRules << QStringList{QString()};
+    QTest::newRow("posix: empty text has no line") << QString() << PosixTextFileRules << QStringList{};
+    QTest::newRow("final-break only, LF ordinary")
+        << u"a\nb\r\n"_s << LineBreakRules{false, true} << QStringList{u"a\nb"_s};
+}
+
+void TestLineConversion::splitWithRules()
+{
+    QFETCH(QString, text);
+    QFETCH(LineBreakRules, rules);
+    QFETCH(QStringList, lines);
+    QCOMPARE(SplitSourceText(text, rules), lines);
+}
+
+void TestLineConversion::styleTable_data()
+{
+    QTest::addColumn<LineStyle>("style");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+
+    const struct
+    {
+        const char *name;
+        LineStyle style;
+        const char16_t *noRule;
+        const char16_t *withRule;
+    } rows[] = {
+        {"plain", LineStyle::Plain, u">abc{CRLF}> def{CRLF}", u"---{CRLF}>abc{CRLF}> def{CRLF}---{CRLF}"},
+        {"packed", LineStyle::Packed, u">abc{CRLF}>def{CRLF}", u"---{CRLF}>abc{CRLF}>def{CRLF}---{CRLF}"},
+        {"tab", LineStyle::Tab, u"{TAB}>abc{CRLF}{TAB}> def{CRLF}",
+         u"{TAB}---{CRLF}{TAB}>abc{CRLF}{TAB}> def{CRLF}{TAB}---{CRLF}"},
+        {"tab packed", LineStyle::TabPacked, u"{TAB}>abc{CRLF}{TAB}>def{CRLF}",
+         u"{TAB}---{CRLF}{TAB}>abc{CRLF}{TAB}>def{CRLF}{TAB}---{CRLF}"},
+        {"space", LineStyle::Space, u"{ZS}{ZS}>abc{CRLF}{ZS}{ZS}> def{CRLF}",
+         u"{ZS}{ZS}---{CRLF}{ZS}{ZS}>abc{CRLF}{ZS}{ZS}> def{CRLF}{ZS}{ZS}---{CRLF}"},
+        {"space packed", LineStyle::SpacePacked, u"{ZS}{ZS}>abc{CRLF}{ZS}{ZS}>def{CRLF}",
+         u"{ZS}{ZS}---{CRLF}{ZS}{ZS}>abc{CRLF}{ZS}{ZS}>def{CRLF}{ZS}{ZS}---{CRLF}"},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, no rule", row.name) << row.style << NoneEntry() << expand(QString::fromUtf16(row.noRule));
+        QTest::addRow("%s, rule", row.name) << row.style << u"-"_s << expand(QString::fromUtf16(row.withRule));
+    }
+}
+
+void TestLineConversion::styleTable()
+{
+    QFETCH(LineStyle, style);
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+
+    const QuoteOptions options = exampleOptions(style, line);
+    QCOMPARE(QuoteLines(exampleLines, options), expected);
+    QCOMPARE(QuoteText(u"abc\r\n def"_s, options), expected);
+}
+
+void TestLineConversion::decoratedTable_data()
+{
+    QTest::addColumn<QuoteOptions>("options");
+    QTest::addColumn<QString>("expected");
+
+    QuoteOptions base = exampleOptions(LineStyle::Plain, NoneEntry());
+    base.Decorate = true;
+    base.Tags.TagData[0] = u"red"_s;
+    base.Tags.TagB[2] = true;
+
+    QuoteOptions o = base;
+    QTest::newRow("plain, no rule") << o
+                                    << expand(u"<font color=\"red\">></font><b>abc</b>{CRLF}"
+                                              u"<font color=\"red\">></font><b> def</b>{CRLF}"_s);
+    o.Line = u"-"_s;
+    QTest::newRow("plain, rule")
+        << o
+        << expand(u"<font>---</font>{CRLF}<font color=\"red\">></font><b>abc</b>{CRLF}"
+                  u"<font color=\"red\">></font><b> def</b>{CRLF}<font>---</font>{CRLF}"_s);
+    o.Tags.TagBR = true;
+    o.LineEnd = ChooseLineEnd(o.Decorate, o.Tags);
+    QTest::newRow("plain, rule, br") << o
+                                     << u"<font>---</font><br><font color=\"red\">></font><b>abc</b><br>"
+                                        u"<font color=\"red\">></font><b> def</b><br><font>---</font><br>"_s;
+    o = base;
+    o.Line = u"-"_s;
+    o.Style = LineStyle::TabPacked;
+    QTest::newRow("tab packed, rule")
+        << o
+        << expand(u"{TAB}<font>---</font>{CRLF}{TAB}<font color=\"red\">></font><b>abc</b>{CRLF}"
+                  u"{TAB}<font color=\"red\">></font><b>def</b>{CRLF}{TAB}<font>---</font>{CRLF}"_s);
+    o = base;
+    o.LineEnd = u"<br>\r\n"_s;
+    QTest::newRow("test display line end")
+        << o
+        << expand(u"<font color=\"red\">></font><b>abc</b><br>{CRLF}<font color=\"red\">></font><b> def</b><br>{CRLF}"_s);
+    o = base;
+    o.Mark = NoneEntry();
+    QTest::newRow("no mark writes no mark decoration") << o << expand(u"<b>abc</b>{CRLF}<b> def</b>{CRLF}"_s);
+}
+
+void TestLineConversion::decoratedTable()
+{
+    QFETCH(QuoteOptions, options);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QuoteLines(exampleLines, options), expected);
+    QCOMPARE(QuoteText(u"abc\r\n def"_s, options), expected);
+    QCOMPARE(QuoteUtf8Text(u"abc\n def\n"_s.toUtf8(), options, PosixTextFileRules), expected.toUtf8());
+}
+
+void TestLineConversion::options_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QuoteOptions>("options");
+    QTest::addColumn<QString>("expected");
+
+    QuoteOptions plain;
+    plain.Mark = u">"_s;
+    plain.Line = NoneEntry();
+
+    QTest::newRow("empty line still quoted") << u"a\r\n\r\nb"_s << plain << u">a\r\n>\r\n>b\r\n"_s;
+    QTest::newRow("trailing line break adds a quoted empty line") << u"a\r\n"_s << plain << u">a\r\n>\r\n"_s;
+    QTest::newRow("LF-separated text is one line") << u"a\nb\nc"_s << plain << u">a\nb\nc\r\n"_s;
+
+    QuoteOptions bare = plain;
+    bare.Mark = NoneEntry();
+    QTest::newRow("no mark, no rule: lines joined by CR LF") << u"x\ry\r\nz"_s << bare << u"x\r\ny\r\nz\r\n"_s;
+
+    for (const qint16 width : {qint16(1), qint16(0), qint16(-5)}) {
+        QuoteOptions o = bare;
+        o.Line = u"-="_s;
+        o.LineWidth = width;
+        QTest::addRow("rule width %d gives one copy", width) << u"t"_s << o << u"-=\r\nt\r\n-=\r\n"_s;
+    }
+    QuoteOptions multi = bare;
+    multi.Line = u"-="_s;
+    multi.LineWidth = 3;
+    QTest::newRow("multi-character rule repeated whole") << u"t"_s << multi << u"-=-=-=\r\nt\r\n-=-=-=\r\n"_s;
+
+    QuoteOptions packed = plain;
+    packed.Style = LineStyle::Packed;
+    QTest::newRow("packed trims mixed blanks") << u"\u3000 abc"_s << packed << u">abc\r\n"_s;
+    QTest::newRow("packed keeps a leading tab") << u"\tabc"_s << packed << u">\tabc\r\n"_s;
+    QTest::newRow("packed keeps inner and trailing blanks") << u" a b \u3000"_s << packed << u">a b \u3000\r\n"_s;
+    QTest::newRow("packed blank-only line becomes empty") << u" \u3000 "_s << packed << u">\r\n"_s;
+
+    const struct
+    {
+        qint16 width;
+        int spaces;
+    } spaceWidths[] = {{1, 0}, {0, 0}, {-3, 0}, {2, 1}, {3, 2}, {5, 4}};
+    for (const auto &sw : spaceWidths) {
+        QuoteOptions o = plain;
+        o.Style = LineStyle::Space;
+        o.SpaceWidth = sw.width;
+        QTest::addRow("space width %d", sw.width) << u"a"_s << o << QString(sw.spaces, QChar(0x3000)) + u">a\r\n"_s;
+    }
+    QuoteOptions spaceIgnoredByTab = plain;
+    spaceIgnoredByTab.Style = LineStyle::Tab;
+    spaceIgnoredByTab.SpaceWidth = 9;
+    QTest::newRow("tab ignores space width") << u"a"_s << spaceIgnoredByTab << u"\t>a\r\n"_s;
+
+    QuoteOptions decoratedEmpty = plain;
+    decoratedEmpty.Decorate = true;
+    decoratedEmpty.Tags.TagB[0] = true;
+    decoratedEmpty.Tags.TagI[2] = true;
+    QTest::newRow("decorated mark repeated on empty lines")
+        << u"a\r\n"_s << decoratedEmpty << u"<b>></b><i>a</i>\r\n<b>></b><i></i>\r\n"_s;
+
+    QuoteOptions br = plain;
+    br.Decorate = true;
+    br.Line = u"_"_s;
+    br.LineWidth = 2;
+    br.Tags.TagBR = true;
+    br.LineEnd = ChooseLineEnd(true, br.Tags);
+    QTest::newRow("br mode holds no CR") << u"a\r\nb\rc"_s << br
+                                         << u"<font>__</font><br>>a<br>>b<br>>c<br><font>__</font><br>"_s;
+
+    QuoteOptions tagsIgnored = plain;
+    tagsIgnored.Tags.TagData[0] = u"red"_s;
+    tagsIgnored.Tags.TagB[2] = true;
+    QTest::newRow("tags ignored without decoration") << u"a"_s << tagsIgnored << u">a\r\n"_s;
+
+    QuoteOptions longMark = plain;
+    longMark.Mark = u"》＞"_s;
+    QTest::newRow("mark of several characters, no blank added") << u"abc"_s << longMark << u"》＞abc\r\n"_s;
+}
+
+void TestLineConversion::options()
+{
+    QFETCH(QString, text);
+    QFETCH(QuoteOptions, options);
+    QFETCH(QString, expected);
+
+    QCOMPARE(QuoteText(text, options), expected);
+    QCOMPARE(QuoteLines(SplitSourceText(text), options), expected);
+}
+
+namespace {
+
+class RandomCase
+{
+public:
+    explicit RandomCase(quint32 seed) : m_random(seed) {}
+
+    QString text()
+    {
+        // Mostly the characters the conversion looks at, so that line ends and
+        // leading blanks of every kind meet each other.
+        static const char16_t alphabet[] = {u'\r', u'\n', u' ', u'\u3000', u'\t', u'a', u'>', u'あ', u'<'};
+        const int length = bounded(40);
+        QString s;
+        for (int i = 0; i < length; ++i) {
+            if (bounded(20) == 0) {
+                s += QChar::fromUcs4(0x1F600 + bounded(16)); // outside the BMP
+            } else {
+                s += QChar(alphabet[bounded(std::size(alphabet))]);
+            }
+        }
+        return s;
+    }
+
+    QString piece(const QStringList &choices) { return choices.at(bounded(choices.size())); }
+
+    QuoteOptions options()
+    {
+        QuoteOptions o;
+        o.Mark = piece({NoneEntry(), u">"_s, u">>"_s, u"＞"_s, u" | "_s});
+        o.Line = piece({NoneEntry(), u"_"_s, u"-="_s, u"＊"_s});
+        o.LineWidth = qint16(bounded(7) - 2);
+        o.SpaceWidth = qint16(bounded(7) - 2);
+        o.Style = static_cast<LineStyle>(bounded(6));
+        o.Decorate = bounded(2);
+        for (QString &data : o.Tags.TagData)
+            data = piece({QString(), QString(), u"red"_s, u" "_s, u"a\"b"_s});
+        for (auto *flags : {&o.Tags.TagB, &o.Tags.TagI, &o.Tags.TagU, &o.Tags.TagS}) {
+            for (bool &flag : *flags)
+                flag = bounded(2);
+        }
+        o.Tags.TagBR = bounded(2);
+        o.LineEnd = piece({u"\r\n"_s, u"\n"_s, u"<br>"_s, u"<br>\r\n"_s});
+        return o;
+    }
+
+    LineBreakRules rules() { return LineBreakRules{bool(bounded(2)), bool(bounded(2))}; }
+
+private:
+    int bounded(qsizetype n) { return int(m_random.bounded(quint32(n))); }
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+void TestLineConversion::quoteTextEqualsQuoteLinesOnRandomInput()
+{
+    RandomCase random(20261222);
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = random.text();
+        const QuoteOptions options = random.options();
+        const LineBreakRules rules = random.rules();
+        const QString expected = QuoteLines(SplitSourceText(text), options);
+        if (QuoteText(text, options) != expected) {
+            QFAIL(qPrintable(u"QuoteText differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+        }
+        if (QuoteText(text, options, rules) != QuoteLines(SplitSourceText(text, rules), options))
+            QFAIL(qPrintable(u"QuoteText with rules differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+    }
+}
+
+void TestLineConversion::utf8EqualsUtf16OnRandomInput()
+{
+    RandomCase random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = random.text();
+        const QuoteOptions options = random.options();
+        const LineBreakRules rules = random.rules();
+        if (QuoteUtf8Text(text.toUtf8(), options, rules) != QuoteText(text, options, rules).toUtf8())
+            QFAIL(qPrintable(u"UTF-8 result differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+    }
+}
+
+void TestLineConversion::utf8PackedStylesTrimFullWidthSpaces()
+{
+    // U+3000 is E3 80 80; its neighbours E3 80 81 (、) and E3 81 80 must stay.
+    QuoteOptions o;
+    o.Mark = u">"_s;
+    o.Line = NoneEntry();
+    o.Style = LineStyle::SpacePacked;
+    o.SpaceWidth = 2;
+    o.LineEnd = u"\n"_s;
+    const QByteArray input = "\xE3\x80\x80 \xE3\x80\x80x\n\xE3\x80\x81y\n\xE3\x81\x80z\n\xE3\x80";
+    const QByteArray expected = "\xE3\x80\x80>x\n\xE3\x80\x80>\xE3\x80\x81y\n\xE3\x80\x80>\xE3\x81\x80z\n"
+                                "\xE3\x80\x80>\xE3\x80\n";
+    QCOMPARE(QuoteUtf8Text(input, o, PosixTextFileRules), expected);
+}
+
+void TestLineConversion::styleNames()
+{
+    QCOMPARE(LineStyleNames(), (QStringList{u"普通"_s, u"前詰め"_s, u"タブ"_s, u"タブ／前詰め"_s, u"空白"_s,
+                                            u"空白／前詰め"_s}));
+    QCOMPARE(NoneEntry(), u"（なし）"_s);
+}
+
+QTEST_GUILESS_MAIN(TestLineConversion)
+#include "tst_lineconversion.moc"
