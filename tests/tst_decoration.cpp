@@ -64,9 +64,9 @@ void TestDecoration::buildTagPair_data()
     TagSettings text = withText(none, Color, TagColumn::QuotedText, u"#FF0000"_s);
     text = withText(text, Size, TagColumn::QuotedText, u"2"_s);
     text = withStyles(text, TagColumn::QuotedText, true, false, false, true);
-    QTest::newRow("text, color size b s") << text << TagColumn::QuotedText
-                                          << u"<s><b><font color=\"#FF0000\" size=\"2\">"_s
-                                          << u"</font></b></s>"_s;
+    QTest::newRow("text, color size b s")
+        << text << TagColumn::QuotedText << u"<s><b><font color=\"#FF0000\" size=\"2\">"_s
+        << u"</font></b></s>"_s;
 
     TagSettings rule = withText(none, Face, TagColumn::RuleLine, u"MS UI Gothic"_s);
     rule = withText(rule, Extra, TagColumn::RuleLine, u"class=q"_s);
@@ -85,8 +85,7 @@ void TestDecoration::buildTagPair_data()
     QTest::newRow("italic and underline") << withStyles(none, TagColumn::QuotedText, false, true, true, false)
                                           << TagColumn::QuotedText << u"<u><i>"_s << u"</i></u>"_s;
     QTest::newRow("one blank is present") << withText(none, Color, TagColumn::QuotedText, u" "_s)
-                                          << TagColumn::QuotedText << u"<font color=\" \">"_s
-                                          << u"</font>"_s;
+                                          << TagColumn::QuotedText << u"<font color=\" \">"_s << u"</font>"_s;
     QTest::newRow("extra keeps its own blanks")
         << withText(none, Extra, TagColumn::QuotedText, u"  style=x"_s) << TagColumn::QuotedText
         << u"<font   style=x>"_s << u"</font>"_s;
@@ -111,9 +110,9 @@ void TestDecoration::columnsAreIndependent()
 {
     // Settings of one column never leak into another.
     TagSettings tags;
-    tags.TagData[0] = u"red"_s; // mark colour
+    tags.TagData[0] = u"red"_s;  // mark colour
     tags.TagData[4] = u"Face"_s; // rule face
-    tags.TagB[2] = true;          // text bold
+    tags.TagB[2] = true;         // text bold
     QCOMPARE(BuildTagPair(tags, TagColumn::QuoteMark).Open, u"<font color=\"red\">"_s);
     QCOMPARE(BuildTagPair(tags, TagColumn::RuleLine).Open, u"<font face=\"Face\">"_s);
     QCOMPARE(BuildTagPair(tags, TagColumn::QuotedText).Open, u"<b>"_s);

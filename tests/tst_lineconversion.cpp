@@ -28,6 +28,9 @@ private slots:
     void quoteTextEqualsQuoteLinesOnRandomInput();
     void utf8EqualsUtf16OnRandomInput();
     void utf8PackedStylesTrimFullWidthSpaces();
+    void streamingEqualsWhole_data();
+    void streamingEqualsWhole();
+    void streamingStopsWhenTheSinkFails();
     void styleNames();
 };
 
@@ -88,22 +91,22 @@ void TestLineConversion::splitWithRules_data()
     QTest::addColumn<LineBreakRules>("rules");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("platform: LF ends a line") << u"a\nb"_s << PlatformTextRules
-                                              << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("platform: LF ends a line")
+        << u"a\nb"_s << PlatformTextRules << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("platform: final LF leaves an empty line")
         << u"a\n"_s << PlatformTextRules << QStringList{u"a"_s, QString()};
     QTest::newRow("platform: CR LF is one line end")
         << u"a\r\nb\rc\nd"_s << PlatformTextRules << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
-    QTest::newRow("platform: LF CR is two") << u"a\n\rb"_s << PlatformTextRules
-                                            << QStringList{u"a"_s, QString(), u"b"_s};
+    QTest::newRow("platform: LF CR is two")
+        << u"a\n\rb"_s << PlatformTextRules << QStringList{u"a"_s, QString(), u"b"_s};
     QTest::newRow("platform: empty text") << QString() << PlatformTextRules << QStringList{QString()};
-    QTest::newRow("posix: final LF ends the last line") << u"a\nb\n"_s << PosixTextFileRules
-                                                        << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("posix: final LF ends the last line")
+        << u"a\nb\n"_s << PosixTextFileRules << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("posix: final CR LF") << u"a\r\n"_s << PosixTextFileRules << QStringList{u"a"_s};
-    QTest::newRow("posix: no final line end") << u"a\nb"_s << PosixTextFileRules
-                                              << QStringList{u"a"_s, u"b"_s};
-    QTest::newRow("posix: empty line kept") << u"a\n\n"_s << PosixTextFileRules
-                                            << QStringList{u"a"_s, QString()};
+    QTest::newRow("posix: no final line end")
+        << u"a\nb"_s << PosixTextFileRules << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("posix: empty line kept")
+        << u"a\n\n"_s << PosixTextFileRules << QStringList{u"a"_s, QString()};
     QTest::newRow("posix: only a line end") << u"\n"_s << PosixTextFileRules << QStringList{QString()};
     QTest::newRow("posix: empty text has no line") << QString() << PosixTextFileRules << QStringList{};
     QTest::newRow("final-break only, LF ordinary")
@@ -143,8 +146,10 @@ void TestLineConversion::styleTable_data()
          u"{ZS}{ZS}---{CRLF}{ZS}{ZS}>abc{CRLF}{ZS}{ZS}>def{CRLF}{ZS}{ZS}---{CRLF}"},
     };
     for (const auto &row : rows) {
-        QTest::addRow("%s, no rule", row.name) << row.style << NoneEntry() << expand(QString::fromUtf16(row.noRule));
-        QTest::addRow("%s, rule", row.name) << row.style << u"-"_s << expand(QString::fromUtf16(row.withRule));
+        QTest::addRow("%s, no rule", row.name)
+            << row.style << NoneEntry() << expand(QString::fromUtf16(row.noRule));
+        QTest::addRow("%s, rule", row.name)
+            << row.style << u"-"_s << expand(QString::fromUtf16(row.withRule));
     }
 }
 
@@ -194,7 +199,8 @@ void TestLineConversion::decoratedTable_data()
     o.LineEnd = u"<br>\r\n"_s;
     QTest::newRow("test display line end")
         << o
-        << expand(u"<font color=\"red\">></font><b>abc</b><br>{CRLF}<font color=\"red\">></font><b> def</b><br>{CRLF}"_s);
+        << expand(
+               u"<font color=\"red\">></font><b>abc</b><br>{CRLF}<font color=\"red\">></font><b> def</b><br>{CRLF}"_s);
     o = base;
     o.Mark = NoneEntry();
     QTest::newRow("no mark writes no mark decoration") << o << expand(u"<b>abc</b>{CRLF}<b> def</b>{CRLF}"_s);
@@ -226,7 +232,8 @@ void TestLineConversion::options_data()
 
     QuoteOptions bare = plain;
     bare.Mark = NoneEntry();
-    QTest::newRow("no mark, no rule: lines joined by CR LF") << u"x\ry\r\nz"_s << bare << u"x\r\ny\r\nz\r\n"_s;
+    QTest::newRow("no mark, no rule: lines joined by CR LF")
+        << u"x\ry\r\nz"_s << bare << u"x\r\ny\r\nz\r\n"_s;
 
     for (const qint16 width : {qint16(1), qint16(0), qint16(-5)}) {
         QuoteOptions o = bare;
@@ -243,7 +250,8 @@ void TestLineConversion::options_data()
     packed.Style = LineStyle::Packed;
     QTest::newRow("packed trims mixed blanks") << u"\u3000 abc"_s << packed << u">abc\r\n"_s;
     QTest::newRow("packed keeps a leading tab") << u"\tabc"_s << packed << u">\tabc\r\n"_s;
-    QTest::newRow("packed keeps inner and trailing blanks") << u" a b \u3000"_s << packed << u">a b \u3000\r\n"_s;
+    QTest::newRow("packed keeps inner and trailing blanks")
+        << u" a b \u3000"_s << packed << u">a b \u3000\r\n"_s;
     QTest::newRow("packed blank-only line becomes empty") << u" \u3000 "_s << packed << u">\r\n"_s;
 
     const struct
@@ -255,7 +263,8 @@ void TestLineConversion::options_data()
         QuoteOptions o = plain;
         o.Style = LineStyle::Space;
         o.SpaceWidth = sw.width;
-        QTest::addRow("space width %d", sw.width) << u"a"_s << o << QString(sw.spaces, QChar(0x3000)) + u">a\r\n"_s;
+        QTest::addRow("space width %d", sw.width)
+            << u"a"_s << o << QString(sw.spaces, QChar(0x3000)) + u">a\r\n"_s;
     }
     QuoteOptions spaceIgnoredByTab = plain;
     spaceIgnoredByTab.Style = LineStyle::Tab;
@@ -275,8 +284,8 @@ void TestLineConversion::options_data()
     br.LineWidth = 2;
     br.Tags.TagBR = true;
     br.LineEnd = ChooseLineEnd(true, br.Tags);
-    QTest::newRow("br mode holds no CR") << u"a\r\nb\rc"_s << br
-                                         << u"<font>__</font><br>>a<br>>b<br>>c<br><font>__</font><br>"_s;
+    QTest::newRow("br mode holds no CR")
+        << u"a\r\nb\rc"_s << br << u"<font>__</font><br>>a<br>>b<br>>c<br><font>__</font><br>"_s;
 
     QuoteOptions tagsIgnored = plain;
     tagsIgnored.Tags.TagData[0] = u"red"_s;
@@ -303,7 +312,9 @@ namespace {
 class RandomCase
 {
 public:
-    explicit RandomCase(quint32 seed) : m_random(seed) {}
+    explicit RandomCase(quint32 seed)
+        : m_random(seed)
+    {}
 
     QString text()
     {
@@ -362,10 +373,12 @@ void TestLineConversion::quoteTextEqualsQuoteLinesOnRandomInput()
         const LineBreakRules rules = random.rules();
         const QString expected = QuoteLines(SplitSourceText(text), options);
         if (QuoteText(text, options) != expected) {
-            QFAIL(qPrintable(u"QuoteText differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+            QFAIL(qPrintable(
+                u"QuoteText differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
         }
         if (QuoteText(text, options, rules) != QuoteLines(SplitSourceText(text, rules), options))
-            QFAIL(qPrintable(u"QuoteText with rules differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+            QFAIL(qPrintable(u"QuoteText with rules differs for %1"_s.arg(
+                QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
     }
 }
 
@@ -377,7 +390,8 @@ void TestLineConversion::utf8EqualsUtf16OnRandomInput()
         const QuoteOptions options = random.options();
         const LineBreakRules rules = random.rules();
         if (QuoteUtf8Text(text.toUtf8(), options, rules) != QuoteText(text, options, rules).toUtf8())
-            QFAIL(qPrintable(u"UTF-8 result differs for %1"_s.arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
+            QFAIL(qPrintable(u"UTF-8 result differs for %1"_s.arg(
+                QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
     }
 }
 
@@ -394,6 +408,72 @@ void TestLineConversion::utf8PackedStylesTrimFullWidthSpaces()
     const QByteArray expected = "\xE3\x80\x80>x\n\xE3\x80\x80>\xE3\x80\x81y\n\xE3\x80\x80>\xE3\x81\x80z\n"
                                 "\xE3\x80\x80>\xE3\x80\n";
     QCOMPARE(QuoteUtf8Text(input, o, PosixTextFileRules), expected);
+}
+
+namespace {
+
+QByteArray quoteThroughSink(QByteArrayView input, const QuoteOptions &options, int *calls = nullptr)
+{
+    QByteArray streamed;
+    int pieces = 0;
+    const bool ok = QuoteUtf8Text(input, options, PosixTextFileRules, [&](QByteArrayView piece) {
+        ++pieces;
+        streamed += piece;
+        return true;
+    });
+    if (!ok)
+        return "sink reported failure";
+    if (calls)
+        *calls = pieces;
+    return streamed;
+}
+
+} // namespace
+
+void TestLineConversion::streamingEqualsWhole_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("minimumPieces");
+
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("short") << QByteArray("a\nb\n") << 1;
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i)
+        many += "line " + QByteArray::number(i) + " \xE3\x81\x82\n";
+    QTest::newRow("many lines fill the buffer several times") << many << 3;
+    QTest::newRow("one line longer than the buffer") << QByteArray(600 * 1024, 'x') << 2;
+    QTest::newRow("long line between short ones")
+        << QByteArray("a\n") + QByteArray(300 * 1024, 'y') + QByteArray("\nb\n") << 2;
+}
+
+void TestLineConversion::streamingEqualsWhole()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, minimumPieces);
+
+    QuoteOptions o;
+    o.Mark = u">"_s;
+    o.Line = u"-"_s;
+    o.LineWidth = 4;
+    o.LineEnd = u"\n"_s;
+    int pieces = 0;
+    QCOMPARE(quoteThroughSink(input, o, &pieces), QuoteUtf8Text(input, o, PosixTextFileRules));
+    QVERIFY2(pieces >= minimumPieces, qPrintable(QString::number(pieces)));
+}
+
+void TestLineConversion::streamingStopsWhenTheSinkFails()
+{
+    QuoteOptions o;
+    o.Mark = u">"_s;
+    o.Line = NoneEntry();
+    o.LineEnd = u"\n"_s;
+    QByteArray input;
+    for (int i = 0; i < 200000; ++i)
+        input += "some text\n";
+    int calls = 0;
+    const bool ok = QuoteUtf8Text(input, o, PosixTextFileRules, [&](QByteArrayView) { return ++calls < 2; });
+    QVERIFY(!ok);
+    QCOMPARE(calls, 2);
 }
 
 void TestLineConversion::styleNames()

@@ -24,11 +24,9 @@ constexpr char16_t IdeographicSpace = u'\u3000';
 // The same conversion runs on UTF-16 (QString) and on UTF-8 (QByteArray): CR, LF,
 // tab and the blank are one code unit in both, and only the full-width space needs
 // a look at the encoding.
-template<typename Char>
-struct Encoding;
+template<typename Char> struct Encoding;
 
-template<>
-struct Encoding<char16_t>
+template<> struct Encoding<char16_t>
 {
     using String = QString;
 
@@ -48,8 +46,7 @@ struct Encoding<char16_t>
     static const char16_t *data(const String &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
 };
 
-template<>
-struct Encoding<char>
+template<> struct Encoding<char>
 {
     using String = QByteArray;
 
@@ -112,13 +109,12 @@ void forEachLine(const Char *text, qsizetype size, LineBreakRules rules, OnLine 
 }
 
 // Everything that is written around the lines, encoded once per run.
-template<typename Char>
-struct Frame
+template<typename Char> struct Frame
 {
     using String = typename Encoding<Char>::String;
 
-    String prefix; // indentation, decorated mark, opening of the text decoration
-    String suffix; // closing of the text decoration, line end
+    String prefix;   // indentation, decorated mark, opening of the text decoration
+    String suffix;   // closing of the text decoration, line end
     String ruleLine; // indentation, decorated rule text, line end; empty without rule lines
     bool hasRuleLines = false;
     bool packed = false;
@@ -141,8 +137,8 @@ struct Frame
         case LineStyle::Packed:
             break;
         }
-        packed = options.Style == LineStyle::Packed || options.Style == LineStyle::TabPacked
-                 || options.Style == LineStyle::SpacePacked;
+        packed = options.Style == LineStyle::Packed || options.Style == LineStyle::TabPacked ||
+                 options.Style == LineStyle::SpacePacked;
 
         const QString none = NoneEntry();
         QString rule;
@@ -177,48 +173,125 @@ struct Frame
     }
 };
 
-template<typename Char>
-typename Encoding<Char>::String quote(const Char *text, qsizetype size, const QuoteOptions &options,
-                                      LineBreakRules rules)
+// Writes the quotation of text to out, which offers put(pointer, count) and
+// reserveLine(count), the latter called before each line with that line's size.
+template<typename Char, typename Output>
+void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules, Output &out)
 {
     using E = Encoding<Char>;
-    using String = typename E::String;
-    const Frame<Char> frame(options);
-
-    // Every line ends at a CR or an LF (or the end of the text), so their count bounds
-    // the number of lines; the result is written in place and cut to size at the end.
-    qsizetype lineBound = std::count(text, text + size, Char('\r')) + 1;
-    if (rules.LoneLfEndsLine)
-        lineBound += std::count(text, text + size, Char('\n'));
-    const qsizetype perLine = frame.prefix.size() + frame.suffix.size();
-    const qsizetype bound = size + lineBound * perLine + 2 * frame.ruleLine.size();
-
-    String result;
-    result.resize(bound);
-    Char *out = E::data(result);
-    const auto put = [&out](const Char *from, qsizetype count) {
-        if (count > 0) {
-            std::memcpy(out, from, static_cast<std::size_t>(count) * sizeof(Char));
-            out += count;
-        }
-    };
     const Char *prefix = E::data(frame.prefix);
     const Char *suffix = E::data(frame.suffix);
     const qsizetype prefixSize = frame.prefix.size();
     const qsizetype suffixSize = frame.suffix.size();
 
-    put(E::data(frame.ruleLine), frame.ruleLine.size());
+    out.put(E::data(frame.ruleLine), frame.ruleLine.size());
     forEachLine(text, size, rules, [&](const Char *begin, const Char *end) {
         if (frame.packed)
             begin = E::skipLeadingBlanks(begin, end);
-        put(prefix, prefixSize);
-        put(begin, end - begin);
-        put(suffix, suffixSize);
+        out.reserveLine(prefixSize + (end - begin) + suffixSize);
+        out.put(prefix, prefixSize);
+        out.put(begin, end - begin);
+        out.put(suffix, suffixSize);
     });
-    put(E::data(frame.ruleLine), frame.ruleLine.size());
+    out.put(E::data(frame.ruleLine), frame.ruleLine.size());
+}
 
-    result.truncate(out - E::data(result));
-    return result;
+// Output into one string, sized once from a bound and cut to size at the end.
+template<typename Char> class StringOutput
+{
+public:
+    using String = typename Encoding<Char>::String;
+
+    StringOutput(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules)
+    {
+        // Every line ends at a CR or an LF or the end of the text, so their count
+        // bounds the number of lines.
+        qsizetype lineBound = std::count(text, text + size, Char('\r')) + 1;
+        if (rules.LoneLfEndsLine)
+            lineBound += std::count(text, text + size, Char('\n'));
+        const qsizetype perLine = frame.prefix.size() + frame.suffix.size();
+        m_result.resize(size + lineBound * perLine + 2 * frame.ruleLine.size());
+        m_out = Encoding<Char>::data(m_result);
+    }
+
+    void reserveLine(qsizetype) {}
+    void put(const Char *from, qsizetype count)
+    {
+        if (count > 0) {
+            std::memcpy(m_out, from, static_cast<std::size_t>(count) * sizeof(Char));
+            m_out += count;
+        }
+    }
+    String take()
+    {
+        m_result.truncate(m_out - Encoding<Char>::data(m_result));
+        return std::move(m_result);
+    }
+
+private:
+    String m_result;
+    Char *m_out = nullptr;
+};
+
+// Output through a small buffer that is handed to a sink whenever it fills up.
+class SinkOutput
+{
+public:
+    static constexpr qsizetype Capacity = 256 * 1024;
+
+    explicit SinkOutput(const std::function<bool(QByteArrayView)> &sink)
+        : m_sink(sink)
+    {
+        m_buffer.resize(Capacity);
+    }
+
+    void reserveLine(qsizetype count)
+    {
+        if (m_used + count > Capacity)
+            flush();
+    }
+    void put(const char *from, qsizetype count)
+    {
+        if (count <= 0 || !m_ok)
+            return;
+        if (m_used + count > Capacity)
+            flush();
+        if (count >= Capacity) {
+            // A very long line goes to the sink directly instead of through the buffer.
+            m_ok = m_ok && m_sink(QByteArrayView(from, count));
+            return;
+        }
+        std::memcpy(m_buffer.data() + m_used, from, static_cast<std::size_t>(count));
+        m_used += count;
+    }
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+
+private:
+    void flush()
+    {
+        if (m_used > 0 && m_ok)
+            m_ok = m_sink(QByteArrayView(m_buffer.constData(), m_used));
+        m_used = 0;
+    }
+
+    const std::function<bool(QByteArrayView)> &m_sink;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+template<typename Char>
+typename Encoding<Char>::String quoteToString(const Char *text, qsizetype size, const QuoteOptions &options,
+                                              LineBreakRules rules)
+{
+    const Frame<Char> frame(options);
+    StringOutput<Char> out(text, size, frame, rules);
+    quote(text, size, frame, rules, out);
+    return out.take();
 }
 
 const char16_t *utf16(const QString &text)
@@ -269,12 +342,21 @@ QString QuoteText(const QString &text, const QuoteOptions &options)
 
 QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRules rules)
 {
-    return quote(utf16(text), text.size(), options, rules);
+    return quoteToString(utf16(text), text.size(), options, rules);
 }
 
 QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules)
 {
-    return quote(utf8.data(), utf8.size(), options, rules);
+    return quoteToString(utf8.data(), utf8.size(), options, rules);
+}
+
+bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
+                   const std::function<bool(QByteArrayView)> &sink)
+{
+    const Frame<char> frame(options);
+    SinkOutput out(sink);
+    quote(utf8.data(), utf8.size(), frame, rules, out);
+    return out.finish();
 }
 
 } // namespace pelko

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pelko {
 
@@ -53,5 +54,9 @@ QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRul
 // The same conversion on UTF-8 text, without decoding it: the input must be valid
 // UTF-8 and the result is UTF-8.
 QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules);
+// The same, handing the result to sink in pieces of about a quarter megabyte instead
+// of building it whole; stops and returns false as soon as sink returns false.
+bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
+                   const std::function<bool(QByteArrayView)> &sink);
 
 } // namespace pelko
