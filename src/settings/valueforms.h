@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace pelko {
 
 // Conversions between stored texts and values, in one place for every reader and writer.
 
-// Integer text: a 16-bit signed integer in decimal ("0", "40", "-1").
+// Integer text: a 16-bit signed integer in decimal ("0", "40", "-1"). Reading also takes blanks
+// (space, tab) around the number and a leading '+'; writing clamps to the 16-bit range.
 std::optional<qint16> ParseIntegerText(const QString &text);
 QString IntegerText(int value);
 
 // Number text: a single-precision number in its shortest decimal form ("1770", "-45", "12.5").
+// Reading takes decimal notation with an optional exponent ("1.5E+07"), not "inf" or "nan".
 std::optional<float> ParseNumberText(const QString &text);
 QString NumberText(float value);
 
@@ -20,7 +21,7 @@ QString NumberText(float value);
 std::optional<bool> ParseFlagText(const QString &text);
 QString FlagText(bool on);
 
-// Boolean text: "True" or "False".
+// Boolean text: "True" or "False"; read in any letter case.
 std::optional<bool> ParseBooleanText(const QString &text);
 QString BooleanText(bool value);
 

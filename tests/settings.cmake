@@ -1,0 +1,10 @@
+pelko_add_test(tst_valueforms SOURCES tst_valueforms.cpp LIBS pelko_core)
+pelko_add_test(tst_settingslists SOURCES tst_settingslists.cpp LIBS pelko_core)
+
+# The store's round trips are checked against a second process that reads and writes the file.
+add_executable(settingsstore_helper settingsstore_helper.cpp)
+target_link_libraries(settingsstore_helper PRIVATE pelko_core)
+pelko_add_test(tst_settingsstore SOURCES tst_settingsstore.cpp LIBS pelko_core)
+target_compile_definitions(tst_settingsstore PRIVATE
+    PELKO_SETTINGS_HELPER="$<TARGET_FILE:settingsstore_helper>")
+add_dependencies(tst_settingsstore settingsstore_helper)

@@ -1,0 +1,396 @@
+#include "settings/settingsstore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingEntriesReadAsDefault();
+    void readingWritesNothing();
+    void emptyTextIsNotMissing();
+    void lastWriteWins();
+    void roundTripAcrossProcesses_data();
+    void roundTripAcrossProcesses();
+    void valueCannotAddEntries();
+    void fileStaysPlainIni();
+    void handEditedValues_data();
+    void handEditedValues();
+    void deleteSection();
+    void deleteMissingSection();
+    void defaultFileFollowsXdgConfigHome();
+    void syncReportsFailure();
+};
+
+namespace {
+
+QByteArray toHex(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex();
+}
+
+QString fromHex(const QByteArray &hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
+}
+
+// Runs the helper program, which opens the store in a process of its own.
+QByteArray runHelper(const QString &command, const QString &file, const QString &section, const QString &key,
+                     const QString &text, int *exitCode = nullptr)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(PELKO_SETTINGS_HELPER),
+                 {command, file, QString::fromLatin1(toHex(section)), QString::fromLatin1(toHex(key)),
+                  QString::fromLatin1(toHex(text))});
+    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit) {
+        qWarning("settings helper did not finish: %s", qPrintable(helper.errorString()));
+        if (exitCode)
+            *exitCode = -1;
+        return {};
+    }
+    if (exitCode)
+        *exitCode = helper.exitCode();
+    return helper.readAllStandardOutput();
+}
+
+QString readInOtherProcess(const QString &file, const QString &section, const QString &key,
+                           const QString &defaultValue)
+{
+    int exitCode = -1;
+    const QByteArray hex = runHelper(u"read"_s, file, section, key, defaultValue, &exitCode);
+    if (exitCode != 0)
+        return u"<helper failed>"_s;
+    return fromHex(hex);
+}
+
+bool writeInOtherProcess(const QString &file, const QString &section, const QString &key,
+                         const QString &value)
+{
+    int exitCode = -1;
+    runHelper(u"write"_s, file, section, key, value, &exitCode);
+    return exitCode == 0;
+}
+
+QString chars(std::initializer_list<char16_t> codes)
+{
+    QString text;
+    for (const char16_t code : codes)
+        text.append(QChar(code));
+    return text;
+}
+
+} // namespace
+
+void TestSettingsStore::missingEntriesReadAsDefault()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsStore store(dir.filePath(u"Pelko.ini"_s));
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+
+    QCOMPARE(store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s), u">"_s);
+    QCOMPARE(store.ReadSetting(u"System"_s, u"LinesNo"_s, u"0"_s), u"0"_s);
+    QCOMPARE(store.ReadSetting(u"System"_s, u"LinesNo"_s, QString()), QString());
+    QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+}
+
+void TestSettingsStore::readingWritesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    {
+        SettingsStore store(file);
+        QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"-1"_s);
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"Visible"_s, u"True"_s), u"True"_s);
+        QVERIFY(store.sync());
+    }
+    QVERIFY(!QFile::exists(file));
+
+    // Nor does a default reach an existing file.
+    QVERIFY(writeInOtherProcess(file, u"System"_s, u"AddCheck"_s, u"1"_s));
+    {
+        SettingsStore store(file);
+        QCOMPARE(store.ReadSetting(u"System"_s, u"LineWidth"_s, u"40"_s), u"40"_s);
+    }
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"LineWidth"_s, u"missing"_s), u"missing"_s);
+}
+
+void TestSettingsStore::emptyTextIsNotMissing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    {
+        SettingsStore store(file);
+        store.WriteSetting(u"Window"_s, u"Mark"_s, QString());
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"Mark"_s, u">"_s), QString());
+    }
+    QCOMPARE(readInOtherProcess(file, u"Window"_s, u"Mark"_s, u">"_s), QString());
+}
+
+void TestSettingsStore::lastWriteWins()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    SettingsStore store(file);
+    store.WriteSetting(u"System"_s, u"LineWidth"_s, u"40"_s);
+    store.WriteSetting(u"System"_s, u"LineWidth"_s, u"72"_s);
+    QCOMPARE(store.ReadSetting(u"System"_s, u"LineWidth"_s, u"0"_s), u"72"_s);
+
+    // Another store on the same file in this run sees the write before anything is synced,
+    // and its own write is seen by the first one.
+    SettingsStore other(file);
+    QCOMPARE(other.ReadSetting(u"System"_s, u"LineWidth"_s, u"0"_s), u"72"_s);
+    other.WriteSetting(u"System"_s, u"LineWidth"_s, u"80"_s);
+    QCOMPARE(store.ReadSetting(u"System"_s, u"LineWidth"_s, u"0"_s), u"80"_s);
+}
+
+void TestSettingsStore::roundTripAcrossProcesses_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("less-than") << u"<"_s;
+    QTest::newRow("html") << u"<font color=\"#FF0000\" face='ＭＳ Ｐゴシック'>"_s;
+    QTest::newRow("double quotes") << u"\"quoted\""_s;
+    QTest::newRow("lone double quote") << u"\""_s;
+    QTest::newRow("single quotes") << u"'s'"_s;
+    QTest::newRow("none entry") << u"（なし）"_s;
+    QTest::newRow("leading blanks") << u"  x"_s;
+    QTest::newRow("trailing blanks") << u"x  "_s;
+    QTest::newRow("blanks only") << u"   "_s;
+    QTest::newRow("full-width spaces") << u"\u3000x\u3000"_s;
+    QTest::newRow("comma") << u"a,b"_s;
+    QTest::newRow("comma list") << u"MS Gothic, sans-serif"_s;
+    QTest::newRow("lone comma") << u","_s;
+    QTest::newRow("quoted comma list") << u"\"a,b\""_s;
+    QTest::newRow("semicolon") << u"a;b"_s;
+    QTest::newRow("semicolon first") << u";x"_s;
+    QTest::newRow("equals") << u"a=b"_s;
+    QTest::newRow("equals first") << u"=x"_s;
+    QTest::newRow("at first") << u"@x"_s;
+    QTest::newRow("lone at") << u"@"_s;
+    QTest::newRow("two at") << u"@@x"_s;
+    QTest::newRow("variant-like") << u"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"_s;
+    QTest::newRow("byte-array-like") << u"@ByteArray(abc)"_s;
+    QTest::newRow("invalid-like") << u"@Invalid()"_s;
+    QTest::newRow("backslash") << u"a\\b"_s;
+    QTest::newRow("trailing backslash") << u"a\\"_s;
+    QTest::newRow("escape-like") << u"\\x41 \\n \\0 \\\""_s;
+    QTest::newRow("hash first") << u"#x"_s;
+    QTest::newRow("hash inside") << u"a # b"_s;
+    QTest::newRow("LF") << u"a\nb"_s;
+    QTest::newRow("CR") << u"a\rb"_s;
+    QTest::newRow("CR LF") << u"a\r\nb"_s;
+    QTest::newRow("line end last") << u"a\r\n"_s;
+    QTest::newRow("tab") << u"a\tb"_s;
+    QTest::newRow("tab only") << u"\t"_s;
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls.append(QChar(c));
+    for (char16_t c = 0x7f; c < 0xa0; ++c)
+        controls.append(QChar(c));
+    QTest::newRow("control characters") << controls;
+    QTest::newRow("hex digits after a control") << chars({0x01, u'9', u'F', 0x1f, u'a'});
+    QTest::newRow("section-like") << u"[Window]"_s;
+    QTest::newRow("Japanese") << u"日本語の「引用」です。ｶﾀｶﾅ"_s;
+    QTest::newRow("outside the BMP") << u"😀𠮷"_s;
+    QTest::newRow("byte order mark first") << chars({0xfeff, u'x'});
+    QTest::newRow("byte order mark alone") << chars({0xfeff});
+    QTest::newRow("byte order mark after a quote") << chars({u'"', 0xfeff});
+    QTest::newRow("byte order mark after a control") << chars({0x01, 0xfeff, u' '});
+    QTest::newRow("byte order mark inside") << chars({u'a', 0xfeff, u'b'});
+    QTest::newRow("lone high surrogate") << chars({0xd800, u'x'});
+    QTest::newRow("lone low surrogate") << chars({u'x', 0xdc00});
+    QTest::newRow("surrogates reversed") << chars({0xdc00, 0xd800});
+    QTest::newRow("noncharacters") << chars({0xfffe, 0xffff});
+    QTest::newRow("empty") << QString();
+    QTest::newRow("long mixed") << u"a, \"b\"; @c\r\n\t日本\\"_s.repeated(500);
+}
+
+void TestSettingsStore::roundTripAcrossProcesses()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // Written here (the store syncs when it goes), read in another process.
+    const QString ours = dir.filePath(u"ours.ini"_s);
+    {
+        SettingsStore store(ours);
+        store.WriteSetting(u"Window"_s, u"TagData_0"_s, text);
+    }
+    QCOMPARE(readInOtherProcess(ours, u"Window"_s, u"TagData_0"_s, u"<missing>"_s), text);
+
+    // Written in another process, read here from a file this process has never opened.
+    const QString theirs = dir.filePath(u"theirs.ini"_s);
+    QVERIFY(writeInOtherProcess(theirs, u"Window"_s, u"TagData_0"_s, text));
+    SettingsStore store(theirs);
+    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_0"_s, u"<missing>"_s), text);
+}
+
+void TestSettingsStore::valueCannotAddEntries()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    {
+        SettingsStore store(file);
+        store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+        store.WriteSetting(u"Window"_s, u"TagData_0"_s, u"x\n[System]\nMarksNo=9\nLinesNo=7"_s);
+        store.WriteSetting(u"Window"_s, u"TagData_1"_s, u"y\r\nTagBR=1"_s);
+    }
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"LinesNo"_s, u"0"_s), u"0"_s);
+    QCOMPARE(readInOtherProcess(file, u"Window"_s, u"TagBR"_s, u"0"_s), u"0"_s);
+}
+
+void TestSettingsStore::fileStaysPlainIni()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    {
+        SettingsStore store(file);
+        store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+        store.WriteSetting(u"System"_s, u"Version"_s, u"1.3"_s);
+        store.WriteSetting(u"Marks"_s, u"0"_s, u"（なし）"_s);
+        store.WriteSetting(u"Marks"_s, u"1"_s, u">"_s);
+        store.WriteSetting(u"Window"_s, u"Visible"_s, u"True"_s);
+    }
+    QFile ini(file);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(ini.readAll()).split(u'\n');
+    for (const QString &line : {u"[System]"_s, u"MarksNo=5"_s, u"Version=1.3"_s, u"[Marks]"_s,
+                                u"0=（なし）"_s, u"1=>"_s, u"[Window]"_s, u"Visible=True"_s}) {
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    }
+}
+
+void TestSettingsStore::handEditedValues_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+
+    // An unquoted comma makes a list of the parts; they come back joined.
+    QTest::newRow("font list") << "MS Gothic, sans-serif"_ba << u"MS Gothic, sans-serif"_s;
+    QTest::newRow("comma without blank") << "a,b"_ba << u"a, b"_s;
+    QTest::newRow("quoted") << "\"  a, b  \""_ba << u"  a, b  "_s;
+    QTest::newRow("plain") << "12"_ba << u"12"_s;
+    QTest::newRow("Japanese") << "（なし）"_ba << u"（なし）"_s;
+    QTest::newRow("typed value") << "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"_ba << u"5"_s;
+    QTest::newRow("invalid value") << "@Invalid()"_ba << u"<default>"_s;
+}
+
+void TestSettingsStore::handEditedValues()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QFile ini(file);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Window]\nTagData_4=" + line + "\nTagBR=1\n");
+    ini.close();
+
+    SettingsStore store(file);
+    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_4"_s, u"<default>"_s), expected);
+    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagBR"_s, u"0"_s), u"1"_s);
+}
+
+void TestSettingsStore::deleteSection()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeInOtherProcess(file, u"Marks"_s, u"1"_s, u">"_s));
+    QVERIFY(writeInOtherProcess(file, u"Marks"_s, u"2"_s, u">>"_s));
+    QVERIFY(writeInOtherProcess(file, u"MarksOld"_s, u"1"_s, u"kept"_s));
+    QVERIFY(writeInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"2"_s));
+    {
+        SettingsStore store(file);
+        store.DeleteSection(u"Marks"_s);
+        QCOMPARE(store.ReadSetting(u"Marks"_s, u"1"_s, u"gone"_s), u"gone"_s);
+        QCOMPARE(store.ReadSetting(u"Marks"_s, u"2"_s, u"gone"_s), u"gone"_s);
+        QCOMPARE(store.ReadSetting(u"MarksOld"_s, u"1"_s, u"gone"_s), u"kept"_s);
+        QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"2"_s);
+
+        // The section can be filled again at once.
+        store.WriteSetting(u"Marks"_s, u"1"_s, u"|"_s);
+    }
+    QCOMPARE(readInOtherProcess(file, u"Marks"_s, u"1"_s, u"gone"_s), u"|"_s);
+    QCOMPARE(readInOtherProcess(file, u"Marks"_s, u"2"_s, u"gone"_s), u"gone"_s);
+    QCOMPARE(readInOtherProcess(file, u"MarksOld"_s, u"1"_s, u"gone"_s), u"kept"_s);
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"-1"_s), u"2"_s);
+}
+
+void TestSettingsStore::deleteMissingSection()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        SettingsStore empty(dir.filePath(u"empty.ini"_s));
+        empty.DeleteSection(u"Lines"_s);
+        QVERIFY(empty.sync());
+    }
+
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeInOtherProcess(file, u"System"_s, u"LinesNo"_s, u"4"_s));
+    {
+        SettingsStore store(file);
+        store.DeleteSection(u"Lines"_s);
+        QCOMPARE(store.ReadSetting(u"Lines"_s, u"1"_s, u"none"_s), u"none"_s);
+        QVERIFY(store.sync());
+    }
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"LinesNo"_s, u"0"_s), u"4"_s);
+}
+
+void TestSettingsStore::defaultFileFollowsXdgConfigHome()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString expected = config.path() + u"/Pelko/Pelko.ini"_s;
+    QCOMPARE(SettingsStore::defaultFileName(), expected);
+    {
+        SettingsStore store;
+        QCOMPARE(store.fileName(), expected);
+        store.WriteSetting(u"System"_s, u"Version"_s, u"1.3"_s);
+        QVERIFY(store.sync());
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(readInOtherProcess(expected, u"System"_s, u"Version"_s, u"0"_s), u"1.3"_s);
+}
+
+void TestSettingsStore::syncReportsFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A folder that cannot be made, even by root: its parent is a plain file.
+    QFile blocker(dir.filePath(u"blocker"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    SettingsStore store(dir.filePath(u"blocker/Pelko/Pelko.ini"_s));
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+    QVERIFY(!store.sync());
+    // What was written stays readable in this run.
+    QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
