@@ -1,0 +1,43 @@
+#include "mainwindow/frmmain.h"
+#include "mainwindow/pixelart.h"
+#include "platform/fonts.h"
+#include "platform/qtplatform.h"
+#include "platform/sessionplatform.h"
+#include "platform/translation.h"
+#include "settings/settingsstore.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // Chosen before QApplication reads it, and taken back afterwards so that the programs
+    // Pelko opens (the browser) do not inherit it.
+    const QByteArray platform = pelko::chooseQpaPlatform(
+        qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
+    QApplication app(argc, argv);
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    QApplication::setApplicationName(QStringLiteral("Pelko"));
+    QApplication::setApplicationVersion(QStringLiteral(PELKO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELKO_APP_ID));
+    // The program lives on in the tray with no window; closing the main window ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    pelko::installJapaneseTranslation(app);
+    pelko::installJapaneseFontSubstitutions();
+    pelko::initPictures();
+
+    pelko::SettingsStore store;
+    pelko::QtPlatform services(pelko::programIcon(), pelko::alternateIcon());
+    pelko::frmMAIN window(store, services.platform());
+    services.dialogs().setParentWidget(&window);
+    QObject::connect(&window, &pelko::frmMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A session that ends the program without closing the window still keeps its state.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &pelko::frmMAIN::shutDown);
+
+    window.startUp();
+    return app.exec();
+}

@@ -1,0 +1,67 @@
+# The window program: the platform layer, the two commands, the windows and main.cpp.
+
+set(PELKO_APP_ID "io.github.pelko.Pelko" CACHE STRING "Desktop application id (the desktop file's name)")
+# The manual's installed place; the program also looks for it beside its executable.
+set(PELKO_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pelko")
+if(IS_ABSOLUTE "${PELKO_DOCDIR}")
+    set(PELKO_FULL_DOCDIR "${PELKO_DOCDIR}")
+else()
+    set(PELKO_FULL_DOCDIR "${CMAKE_INSTALL_PREFIX}/${PELKO_DOCDIR}")
+endif()
+
+add_library(pelko_gui STATIC
+    platform/platform.h
+    platform/dialogs.h platform/qtdialogs.h platform/qtdialogs.cpp
+    platform/clipboard.h platform/qtclipboard.h platform/qtclipboard.cpp
+    platform/shell.h platform/qtshell.h platform/qtshell.cpp
+    platform/tray.h platform/qttray.h platform/qttray.cpp
+    platform/trayclickfilter.h platform/trayclickfilter.cpp
+    platform/qtplatform.h platform/qtplatform.cpp
+    platform/paths.h platform/paths.cpp
+    platform/fonts.h platform/fonts.cpp
+    platform/translation.h platform/translation.cpp
+    platform/sessionplatform.h platform/sessionplatform.cpp
+    quoting/quotecommand.h quoting/quotecommand.cpp
+    quoting/testpage.h quoting/testpage.cpp
+    mainwindow/twips.h mainwindow/twips.cpp
+    mainwindow/looks.h mainwindow/looks.cpp
+    mainwindow/shape.h mainwindow/shape.cpp
+    mainwindow/pixelart.h mainwindow/pixelart.cpp
+    mainwindow/picturebutton.h mainwindow/picturebutton.cpp
+    mainwindow/picturebox.h mainwindow/picturebox.cpp
+    mainwindow/frmmain.h mainwindow/frmmain.cpp
+    mainwindow/frmabout.h mainwindow/frmabout.cpp
+)
+target_link_libraries(pelko_gui PUBLIC pelko_core Qt6::Widgets)
+target_compile_definitions(pelko_gui PRIVATE
+    PELKO_VERSION="${PROJECT_VERSION}"
+    PELKO_INSTALL_DOCDIR="${PELKO_FULL_DOCDIR}"
+    PELKO_DEFAULT_HOMEPAGE="${PELKO_HOMEPAGE}")
+if(EXISTS ${CMAKE_SOURCE_DIR}/resources/pelko.qrc)
+    target_sources(pelko_gui PRIVATE ${CMAKE_SOURCE_DIR}/resources/pelko.qrc)
+    target_compile_definitions(pelko_gui PRIVATE PELKO_HAVE_RESOURCES)
+endif()
+
+# Fakes of the platform services for the tests.
+if(PELKO_BUILD_TESTS)
+    add_library(pelko_fakes STATIC
+        platform/fakedialogs.h platform/fakedialogs.cpp
+        platform/fakeclipboard.h platform/fakeclipboard.cpp
+        platform/fakeshell.h
+        platform/faketray.h platform/faketray.cpp
+    )
+    target_link_libraries(pelko_fakes PUBLIC pelko_gui)
+endif()
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+    add_executable(pelko app/main.cpp)
+    target_link_libraries(pelko PRIVATE pelko_gui)
+    target_compile_definitions(pelko PRIVATE PELKO_VERSION="${PROJECT_VERSION}" PELKO_APP_ID="${PELKO_APP_ID}")
+    install(TARGETS pelko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The manual, beside the program in the build tree and in the documentation folder.
+if(EXISTS ${CMAKE_SOURCE_DIR}/resources/ReadMe.html)
+    configure_file(${CMAKE_SOURCE_DIR}/resources/ReadMe.html ${CMAKE_CURRENT_BINARY_DIR}/ReadMe.html COPYONLY)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/ReadMe.html DESTINATION ${PELKO_DOCDIR})
+endif()

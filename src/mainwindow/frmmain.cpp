@@ -1,0 +1,567 @@
+#include "mainwindow/frmmain.h"
+
+#include "mainwindow/frmabout.h"
+#include "mainwindow/looks.h"
+#include "mainwindow/picturebox.h"
+#include "mainwindow/picturebutton.h"
+#include "mainwindow/pixelart.h"
+#include "mainwindow/shape.h"
+#include "mainwindow/twips.h"
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/tray.h"
+#include "quoting/testpage.h"
+#include "settings/settingslists.h"
+#include "settings/settingsstore.h"
+#include "settings/valueforms.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <limits>
+
+namespace pelko {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window's client area, in twips; its height with the decoration panel open and closed.
+constexpr int ClientWidth = 2760;
+constexpr int PanelOpenHeight = 7635;
+constexpr int PanelClosedHeight = 2400;
+constexpr int MainButtonTopOpen = 7080;
+constexpr int MainButtonTopClosed = 1960;
+constexpr int DesignedLeft = 6600;
+constexpr int DesignedTop = 1770;
+
+constexpr quint32 White = 0x00FFFFFF;
+constexpr quint32 ButtonFace = 0x00DFF4FF;
+constexpr quint32 PanelFill = 0x00F2FFFF;
+constexpr quint32 LabelText = 0x00000040;
+constexpr quint32 ListText = 0x00400000;
+constexpr quint32 PanelText = 0x00004000;
+constexpr std::array<quint32, 3> ColumnFields{0x00FEFFEC, 0x00FFE8EC, 0x00E8F4FF};
+constexpr std::array<int, 3> ColumnLefts{120, 960, 1800};
+constexpr std::array<int, 3> PickerLefts{720, 1560, 2400};
+constexpr std::array<int, 3> FlagLefts{240, 1080, 1920};
+
+const QString Window = u"Window"_s;
+
+QString indexed(const QString &prefix, std::size_t index)
+{
+    return prefix + QString::number(index);
+}
+
+void fillList(QComboBox *list, const QStringList &items)
+{
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+}
+
+// A stored text that is no item leaves the list without a selection.
+void selectItem(QComboBox *list, const QString &text)
+{
+    list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+QPixmap picture(const QString &path)
+{
+    return QPixmap(path);
+}
+
+} // namespace
+
+frmMAIN::frmMAIN(SettingsStore &store, Platform platform, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_store(store)
+    , m_platform(platform)
+{
+    initPictures();
+    setObjectName(u"frmMAIN"_s);
+    setWindowTitle(u"Pelko"_s);
+    setWindowIcon(programIcon());
+    setFont(uiFont(9));
+    setBackground(this, colorFromValue(White));
+
+    buildControls();
+    buildMenus();
+    setTabOrderChain();
+    // Enter presses the focused button, as Space does.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(true);
+
+    const Twips twips = Twips::of(this);
+    setFixedSize(twips.toPixels(ClientWidth), twips.toPixels(PanelOpenHeight));
+    move(twips.toPixels(DesignedLeft), twips.toPixels(DesignedTop));
+
+    connect(&m_platform.tray, &Tray::leftPressed, this, &frmMAIN::trayLeftPressed);
+    m_platform.tray.setMenu(m_mnuFILE);
+}
+
+frmMAIN::~frmMAIN() = default;
+
+void frmMAIN::buildControls()
+{
+    const Twips twips = Twips::of(this);
+    auto place = [&](QWidget *widget, const QString &name, int left, int top, int width, int height) {
+        widget->setObjectName(name);
+        widget->setGeometry(twips.rect(left, top, width, height));
+    };
+    auto label = [&](const QString &name, const QString &text, int left, int top, int width, int height,
+                     quint32 color, const QFont &font) {
+        auto *result = new QLabel(text, this);
+        place(result, name, left, top, width, height);
+        result->setTextFormat(Qt::PlainText);
+        result->setFont(font);
+        setTextColor(result, colorFromValue(color));
+        return result;
+    };
+    auto checkBox = [&](const QString &name, const QString &text, int left, int top, int width, int height,
+                        quint32 back, quint32 color, const QFont &font) {
+        auto *result = new QCheckBox(text, this);
+        place(result, name, left, top, width, height);
+        result->setFont(font);
+        setBackground(result, colorFromValue(back));
+        setTextColor(result, colorFromValue(color));
+        // The Japanese fonts of Linux run a little wider than the Windows ones; a caption
+        // may take what it needs up to the window's edge rather than lose its last letters.
+        const int room = twips.toPixels(ClientWidth) - result->x();
+        if (result->sizeHint().width() > result->width())
+            result->resize(qMin(result->sizeHint().width(), room), result->height());
+        return result;
+    };
+    auto toolButton = [&](int index, const QString &tooltip, const QString &path, int left) {
+        auto *button = new PictureButton(this);
+        place(button, indexed(u"cmdTool_"_s, std::size_t(index)), left, 70, 375, 330);
+        button->setToolTip(tooltip);
+        button->setAccessibleName(tooltip);
+        button->setPicture(picture(path));
+        setFaceColors(button, colorFromValue(ButtonFace), Qt::black);
+        connect(button, &QPushButton::clicked, this, [this, index] { cmdTool_Click(index); });
+        m_cmdTool[std::size_t(index)] = button;
+    };
+    auto dropDown = [&](const QString &name, int top) {
+        auto *list = new QComboBox(this);
+        place(list, name, 1080, top, 1572, 300);
+        list->setEditable(false);
+        setFaceColors(list, colorFromValue(PanelFill), colorFromValue(ListText));
+        return list;
+    };
+
+    // Shapes first, so that every control stands above them.
+    m_Shape1 = new Shape(Shape::Kind::RoundedRectangle, colorFromValue(0x00C0FFFF),
+                         colorFromValue(0x0000C0C0), this);
+    place(m_Shape1, u"Shape1"_s, 30, 30, 2700, 430);
+    m_shpTag = new Shape(Shape::Kind::Rectangle, colorFromValue(PanelFill), colorFromValue(LabelText), this);
+    place(m_shpTag, u"shpTag"_s, 60, 2040, 2655, 4815);
+    m_Line1 = new Shape(Shape::Kind::Line, QColor(), colorFromValue(LabelText), this);
+    place(m_Line1, u"Line1"_s, 240, 5880, 2280, 15);
+    m_Line2 = new Shape(Shape::Kind::Line, QColor(), colorFromValue(LabelText), this);
+    place(m_Line2, u"Line2"_s, 240, 6360, 2280, 15);
+
+    toolButton(1, u"タスクトレイに入れる"_s, u":/pictures/tool-tray.png"_s, 120);
+    toolButton(0, u"設定"_s, u":/pictures/tool-settings.png"_s, 1920);
+    toolButton(2, u"ヘルプ"_s, u":/pictures/tool-help.png"_s, 2280);
+
+    const QFont labelFont = uiFont(9);
+    m_Label1 = label(u"Label1"_s, u"引用符 ："_s, 120, 630, 855, 255, LabelText, labelFont);
+    m_cmbMAIN = dropDown(u"cmbMAIN"_s, 600);
+    m_Label3 = label(u"Label3"_s, u"上下罫線 ："_s, 0, 990, 975, 255, LabelText, labelFont);
+    m_cmbLINE = dropDown(u"cmbLINE"_s, 960);
+    m_Label2 = label(u"Label2"_s, u"形態 ："_s, 120, 1350, 855, 255, LabelText, labelFont);
+    m_cmbSTYLE = dropDown(u"cmbSTYLE"_s, 1320);
+    for (QLabel *right : {m_Label1, m_Label2, m_Label3})
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fillList(m_cmbSTYLE, LineStyleNames());
+
+    m_chkTag =
+        checkBox(u"chkTag"_s, u"HTMLタグを付加する"_s, 840, 1680, 1815, 180, White, LabelText, labelFont);
+    connect(m_chkTag, &QCheckBox::clicked, this, &frmMAIN::chkTag_Click);
+
+    const QFont rowFont = uiFont(9, true);
+    const QFont smallFont = uiFont(8.25);
+    m_labTag[0] = label(u"labTag_0"_s, u"<font> color"_s, 120, 2055, 1935, 180, PanelText, rowFont);
+    m_labTag[1] = label(u"labTag_1"_s, u"引用符"_s, 120, 2280, 495, 165, 0x00404000, smallFont);
+    m_labTag[2] = label(u"labTag_2"_s, u"罫線"_s, 960, 2280, 330, 165, 0x00800080, smallFont);
+    m_labTag[3] = label(u"labTag_3"_s, u"引用文"_s, 1800, 2280, 495, 165, 0x00004040, smallFont);
+    m_labTag[6] = label(u"labTag_6"_s, u"<font> face"_s, 120, 3000, 1695, 180, PanelText, rowFont);
+    m_labTag[5] = label(u"labTag_5"_s, u"<font> size"_s, 120, 3720, 1815, 180, PanelText, rowFont);
+    m_labTag[4] = label(u"labTag_4"_s, u"<font> etc..."_s, 120, 4320, 1455, 180, PanelText, rowFont);
+    for (std::size_t i = 1; i <= 3; ++i)
+        m_labTag[i]->adjustSize();
+
+    constexpr std::array<int, 4> rowTops{2520, 3240, 3960, 4560};
+    constexpr std::array<int, 2> pickerTops{2760, 3480};
+    for (std::size_t row = 0; row < rowTops.size(); ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            const std::size_t index = 3 * row + column;
+            auto *box = new QLineEdit(this);
+            place(box, indexed(u"txtTag_"_s, index), ColumnLefts[column], rowTops[row], 855, 270);
+            box->setFont(smallFont);
+            box->setMaxLength(std::numeric_limits<int>::max());
+            setFieldColors(box, colorFromValue(ColumnFields[column]), colorFromValue(ListText));
+            m_txtTag[index] = box;
+            if (row < pickerTops.size()) {
+                // The colour chooser and the font list come with the picker dialogs.
+                auto *picker = new QPushButton(u"..."_s, this);
+                place(picker, indexed(u"cmdTag_"_s, index), PickerLefts[column], pickerTops[row], 255, 255);
+                setFaceColors(picker, colorFromValue(ButtonFace), Qt::black);
+                m_cmdTag[index] = picker;
+            }
+        }
+    }
+
+    auto flagRow = [&](std::array<QCheckBox *, 3> &flags, const QString &prefix, const QString &caption,
+                       int top) {
+        for (std::size_t column = 0; column < 3; ++column)
+            flags[column] = checkBox(indexed(prefix, column), caption, FlagLefts[column], top, 615, 180,
+                                     PanelFill, PanelText, rowFont);
+    };
+    flagRow(m_chkB, u"chkB_"_s, u"<b>"_s, 4920);
+    flagRow(m_chkI, u"chkI_"_s, u"<i>"_s, 5160);
+    flagRow(m_chkU, u"chkU_"_s, u"<u>"_s, 5400);
+    flagRow(m_chkS, u"chkS_"_s, u"<s>"_s, 5640);
+
+    m_chkBR = checkBox(u"chkBR"_s, u"改行を<br>に変換する"_s, 480, 6000, 1935, 255, PanelFill, PanelText,
+                       labelFont);
+
+    m_cmdTest = new QPushButton(u"テスト表示"_s, this);
+    place(m_cmdTest, u"cmdTest"_s, 720, 6480, 1335, 255);
+    setFaceColors(m_cmdTest, colorFromValue(ButtonFace), Qt::black);
+    connect(m_cmdTest, &QPushButton::clicked, this, &frmMAIN::cmdTest_Click);
+
+    m_cmdDO = new PictureButton(this);
+    place(m_cmdDO, u"cmdDO"_s, 240, MainButtonTopOpen, 2295, 375);
+    m_cmdDO->setAccessibleName(u"引用符をつける"_s);
+    m_cmdDO->setPicture(picture(u":/pictures/cmddo.png"_s));
+    setFaceColors(m_cmdDO, colorFromValue(ButtonFace), Qt::black);
+    connect(m_cmdDO, &QPushButton::clicked, this, &frmMAIN::cmdDO_Click);
+
+    // Never shown: the quote command's work area, and the holder of the alternate icon.
+    m_txtMAIN = new QPlainTextEdit(this);
+    place(m_txtMAIN, u"txtMAIN"_s, 1800, 7680, 375, 375);
+    m_txtMAIN->hide();
+    m_imgB = new PictureBox(this);
+    place(m_imgB, u"imgB"_s, 2040, 7560, 480, 480);
+    m_imgB->setPicture(picture(u":/icons/pelko-alt.png"_s));
+    m_imgB->hide();
+}
+
+void frmMAIN::buildMenus()
+{
+    auto item = [](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *action = caption == u"-"_s ? menu->addSeparator() : menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+
+    m_mnuFILE = new QMenu(u"ﾌｧｲﾙ(&F)"_s, this);
+    m_mnuFILE->setObjectName(u"mnuFILE"_s);
+    connect(item(m_mnuFILE, u"mnuPROP"_s, u"環境設定(&E)..."_s), &QAction::triggered, this,
+            &frmMAIN::mnuPROP_Click);
+    item(m_mnuFILE, u"mnuVERaa"_s, u"-"_s);
+    connect(item(m_mnuFILE, u"mnuTRAY"_s, u"タスクトレイから出す(&T)"_s), &QAction::triggered, this,
+            &frmMAIN::mnuTRAY_Click);
+    item(m_mnuFILE, u"mnuVERs"_s, u"-"_s);
+    connect(item(m_mnuFILE, u"mnuEND"_s, u"終了(&X)"_s), &QAction::triggered, this, &frmMAIN::mnuEND_Click);
+
+    m_mnuHELP = new QMenu(u"ﾍﾙﾌﾟ(&H)"_s, this);
+    m_mnuHELP->setObjectName(u"mnuHELP"_s);
+    connect(item(m_mnuHELP, u"mnuDOC"_s, u"ドキュメントファイルを開く(&D)"_s), &QAction::triggered, this,
+            &frmMAIN::mnuDOC_Click);
+    connect(item(m_mnuHELP, u"mnuVEXA"_s, u"Vexaオンライン(&B)"_s), &QAction::triggered, this,
+            &frmMAIN::mnuVEXA_Click);
+    item(m_mnuHELP, u"mnuVER"_s, u"-"_s);
+    connect(item(m_mnuHELP, u"mnuABOUT"_s, u"バージョン情報(&A)"_s), &QAction::triggered, this,
+            &frmMAIN::mnuABOUT_Click);
+}
+
+void frmMAIN::setTabOrderChain()
+{
+    QList<QWidget *> chain{m_cmdDO,   m_cmdTool[1], m_cmdTool[0], m_cmdTool[2],
+                           m_cmbMAIN, m_cmbLINE,    m_cmbSTYLE,   m_chkTag};
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t column = 0; column < 3; ++column)
+            chain.append(m_txtTag[3 * row + column]);
+        if (row < 2) {
+            for (std::size_t column = 0; column < 3; ++column)
+                chain.append(m_cmdTag[3 * row + column]);
+        }
+    }
+    for (auto *flags : {&m_chkB, &m_chkI, &m_chkU, &m_chkS})
+        chain.append({(*flags)[0], (*flags)[1], (*flags)[2]});
+    chain.append({m_cmdTest, m_chkBR});
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmMAIN::startUp()
+{
+    std::optional<bool> visible;
+    const bool completed = runStartUpSteps(visible);
+    // Left hidden, the program lives in the tray; without a tray, or when loading stopped
+    // before the icon could be added, the window is shown so that the user can reach it.
+    bool show = visible.value_or(true);
+    if (!show && (!completed || !m_platform.tray.isAvailable()))
+        show = true;
+    if (show) {
+        QWidget::show();
+        focusMainButton();
+    } else {
+        TrayIconAdd();
+    }
+}
+
+bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
+{
+    const std::optional<QStringList> marks = LoadQuoteMarks(m_store);
+    if (!marks)
+        return false;
+    fillList(m_cmbMAIN, *marks);
+    const std::optional<QStringList> lines = LoadRuleLines(m_store);
+    if (!lines)
+        return false;
+    fillList(m_cmbLINE, *lines);
+
+    const Twips twips = Twips::of(this);
+    const std::optional<float> top = ParseNumberText(m_store.ReadSetting(Window, u"Top"_s, u"0"_s));
+    if (!top)
+        return false;
+    move(x(), twips.toPixels(*top));
+    const std::optional<float> left = ParseNumberText(m_store.ReadSetting(Window, u"Left"_s, u"0"_s));
+    if (!left)
+        return false;
+    move(twips.toPixels(*left), y());
+
+    const QString firstMark = m_store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s);
+    selectItem(m_cmbMAIN, m_store.ReadSetting(Window, u"Mark"_s, firstMark));
+    const QString noLine = m_store.ReadSetting(u"Lines"_s, u"0"_s, NoneEntry());
+    selectItem(m_cmbLINE, m_store.ReadSetting(Window, u"Line"_s, noLine));
+    selectItem(m_cmbSTYLE, m_store.ReadSetting(Window, u"Style"_s, LineStyleNames().first()));
+
+    visible = ParseBooleanText(m_store.ReadSetting(Window, u"Visible"_s, u"True"_s));
+    if (!visible)
+        return false;
+
+    auto readFlag = [this](const QString &key, QCheckBox *box) {
+        const std::optional<bool> on = ParseFlagText(m_store.ReadSetting(Window, key, u"0"_s));
+        if (!on)
+            return false;
+        box->setChecked(*on);
+        return true;
+    };
+    if (!readFlag(u"Tag"_s, m_chkTag))
+        return false;
+    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
+        m_txtTag[i]->setText(m_store.ReadSetting(Window, indexed(u"TagData_"_s, i), QString()));
+    const std::array<std::pair<QString, std::array<QCheckBox *, 3> *>, 4> flagRows{
+        {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
+    for (const auto &[prefix, flags] : flagRows) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            if (!readFlag(indexed(prefix, column), (*flags)[column]))
+                return false;
+        }
+    }
+    if (!readFlag(u"TagBR"_s, m_chkBR))
+        return false;
+
+    layOutPanel();
+    return true;
+}
+
+void frmMAIN::layOutPanel()
+{
+    const bool open = m_chkTag->isChecked();
+    for (QLabel *label : m_labTag)
+        label->setVisible(open);
+    m_shpTag->setVisible(open);
+    const Twips twips = Twips::of(this);
+    setFixedHeight(twips.toPixels(open ? PanelOpenHeight : PanelClosedHeight));
+    m_cmdDO->setGeometry(twips.rect(240, open ? MainButtonTopOpen : MainButtonTopClosed, 2295, 375));
+}
+
+void frmMAIN::focusMainButton()
+{
+    m_cmdDO->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMAIN::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+
+    const Twips twips = Twips::of(this);
+    m_store.WriteSetting(Window, u"Top"_s, NumberText(twips.fromPixels(y())));
+    m_store.WriteSetting(Window, u"Left"_s, NumberText(twips.fromPixels(x())));
+    m_store.WriteSetting(Window, u"Mark"_s, m_cmbMAIN->currentText());
+    m_store.WriteSetting(Window, u"Line"_s, m_cmbLINE->currentText());
+    m_store.WriteSetting(Window, u"Style"_s, m_cmbSTYLE->currentText());
+    m_store.WriteSetting(Window, u"Visible"_s, BooleanText(isVisible()));
+    m_store.WriteSetting(Window, u"Tag"_s, FlagText(m_chkTag->isChecked()));
+    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
+        m_store.WriteSetting(Window, indexed(u"TagData_"_s, i), m_txtTag[i]->text());
+    const std::array<std::pair<QString, const std::array<QCheckBox *, 3> *>, 4> flagRows{
+        {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
+    for (const auto &[prefix, flags] : flagRows) {
+        for (std::size_t column = 0; column < 3; ++column)
+            m_store.WriteSetting(Window, indexed(prefix, column), FlagText((*flags)[column]->isChecked()));
+    }
+    m_store.WriteSetting(Window, u"TagBR"_s, FlagText(m_chkBR->isChecked()));
+    m_store.sync();
+
+    TrayIconDelete();
+}
+
+void frmMAIN::closeEvent(QCloseEvent *event)
+{
+    shutDown();
+    event->accept();
+    emit closed();
+}
+
+QuoteChoices frmMAIN::currentChoices() const
+{
+    QuoteChoices choices;
+    choices.Mark = m_cmbMAIN->currentText();
+    choices.Line = m_cmbLINE->currentText();
+    const int style = m_cmbSTYLE->currentIndex();
+    if (style >= 0)
+        choices.Style = static_cast<LineStyle>(style);
+    choices.Decorate = m_chkTag->isChecked();
+    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
+        choices.Tags.TagData[i] = m_txtTag[i]->text();
+    for (std::size_t column = 0; column < 3; ++column) {
+        choices.Tags.TagB[column] = m_chkB[column]->isChecked();
+        choices.Tags.TagI[column] = m_chkI[column]->isChecked();
+        choices.Tags.TagU[column] = m_chkU[column]->isChecked();
+        choices.Tags.TagS[column] = m_chkS[column]->isChecked();
+    }
+    choices.Tags.TagBR = m_chkBR->isChecked();
+    return choices;
+}
+
+bool frmMAIN::isInTray() const
+{
+    return isHidden() && m_platform.tray.isShown();
+}
+
+void frmMAIN::TrayIconAdd()
+{
+    m_platform.tray.add();
+}
+
+void frmMAIN::TrayIconDelete()
+{
+    m_platform.tray.remove();
+}
+
+void frmMAIN::TrayIconFlash(std::function<void()> then)
+{
+    m_platform.tray.setPicture(Tray::Picture::Alternate);
+    QTimer::singleShot(200, this, [this, then = std::move(then)] {
+        m_platform.tray.setPicture(Tray::Picture::Normal);
+        then();
+    });
+}
+
+void frmMAIN::cmdDO_Click()
+{
+    QuoteClipboard(currentChoices(), m_platform.dialogs, m_platform.clipboard, m_store);
+}
+
+void frmMAIN::cmdTest_Click()
+{
+    ShowTestPage(currentChoices(), m_platform.dialogs, m_platform.clipboard, m_platform.shell, m_store);
+}
+
+void frmMAIN::chkTag_Click()
+{
+    layOutPanel();
+    focusMainButton();
+}
+
+void frmMAIN::cmdTool_Click(int index)
+{
+    switch (index) {
+    case 0:
+        if (m_showSettings)
+            m_showSettings();
+        focusMainButton();
+        break;
+    case 1:
+        // Without a notification area the window stays, or nothing would be left to click.
+        if (!m_platform.tray.isAvailable())
+            break;
+        TrayIconAdd();
+        hide();
+        break;
+    case 2:
+        m_mnuHELP->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMAIN::trayLeftPressed()
+{
+    // One run at a time: presses during the flash or the confirmation are dropped.
+    if (m_busy || m_shutDown)
+        return;
+    m_busy = true;
+    TrayIconFlash([this] {
+        if (!m_shutDown)
+            cmdDO_Click();
+        m_busy = false;
+    });
+}
+
+void frmMAIN::mnuPROP_Click()
+{
+    if (m_showSettings)
+        m_showSettings();
+}
+
+void frmMAIN::mnuTRAY_Click()
+{
+    TrayIconDelete();
+    QWidget::show();
+    raise();
+    activateWindow();
+    focusMainButton();
+}
+
+void frmMAIN::mnuEND_Click()
+{
+    close();
+}
+
+void frmMAIN::mnuDOC_Click()
+{
+    m_platform.shell.openFile(readMeFile());
+}
+
+void frmMAIN::mnuVEXA_Click()
+{
+    m_platform.shell.open(homePage(m_store));
+}
+
+void frmMAIN::mnuABOUT_Click()
+{
+    frmABOUT about(homePage(m_store), m_platform.shell, this);
+    about.exec();
+}
+
+} // namespace pelko

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "quoting/quotecommand.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pelko {
+
+class PictureBox;
+class PictureButton;
+class SettingsStore;
+class Shape;
+
+// The main window: owner of every choice the quote command uses, the tray icon and the
+// two pop-up menus. Call startUp() once after construction; closing it runs shutDown()
+// and emits closed(), which ends the program.
+class frmMAIN : public QWidget
+{
+    Q_OBJECT
+
+public:
+    frmMAIN(SettingsStore &store, Platform platform, QWidget *parent = nullptr);
+    ~frmMAIN() override;
+
+    // Restores the lists and the state kept in the store, then shows the window or puts
+    // it in the tray. A loading step that fails stops the loading quietly; the window is
+    // then shown rather than left unreachable.
+    void startUp();
+    // Saves every "Window" key and removes the tray icon; only the first call acts.
+    void shutDown();
+
+    QuoteChoices currentChoices() const;
+    bool isInTray() const;
+
+    // The settings dialog is opened through this; until one is set, the settings button
+    // and menu item do nothing beyond their focus rule.
+    void setSettingsDialog(std::function<void()> showModally) { m_showSettings = std::move(showModally); }
+
+    QComboBox *quoteMarkList() const { return m_cmbMAIN; }
+    QComboBox *ruleLineList() const { return m_cmbLINE; }
+    QMenu *fileMenu() const { return m_mnuFILE; }
+    QMenu *helpMenu() const { return m_mnuHELP; }
+
+    // The tray icon, shown with the window's icon.
+    void TrayIconAdd();
+    void TrayIconDelete();
+    // Shows the alternate picture for 200 ms without blocking, restores the normal one,
+    // then runs then.
+    void TrayIconFlash(std::function<void()> then);
+
+signals:
+    // Shut-down has run; the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void setTabOrderChain();
+    bool runStartUpSteps(std::optional<bool> &visible);
+    void layOutPanel();
+    void focusMainButton();
+
+    void cmdDO_Click();
+    void cmdTest_Click();
+    void chkTag_Click();
+    void cmdTool_Click(int index);
+    void trayLeftPressed();
+    void mnuPROP_Click();
+    void mnuTRAY_Click();
+    void mnuEND_Click();
+    void mnuDOC_Click();
+    void mnuVEXA_Click();
+    void mnuABOUT_Click();
+
+    SettingsStore &m_store;
+    Platform m_platform;
+    std::function<void()> m_showSettings;
+    bool m_busy = false;
+    bool m_shutDown = false;
+
+    Shape *m_Shape1 = nullptr;
+    std::array<PictureButton *, 3> m_cmdTool{};
+    QLabel *m_Label1 = nullptr, *m_Label2 = nullptr, *m_Label3 = nullptr;
+    QComboBox *m_cmbMAIN = nullptr, *m_cmbLINE = nullptr, *m_cmbSTYLE = nullptr;
+    QCheckBox *m_chkTag = nullptr;
+    Shape *m_shpTag = nullptr;
+    std::array<QLabel *, 7> m_labTag{};
+    std::array<QLineEdit *, 12> m_txtTag{};
+    std::array<QPushButton *, 6> m_cmdTag{};
+    std::array<QCheckBox *, 3> m_chkB{}, m_chkI{}, m_chkU{}, m_chkS{};
+    Shape *m_Line1 = nullptr, *m_Line2 = nullptr;
+    QCheckBox *m_chkBR = nullptr;
+    QPushButton *m_cmdTest = nullptr;
+    PictureButton *m_cmdDO = nullptr;
+    QPlainTextEdit *m_txtMAIN = nullptr;
+    PictureBox *m_imgB = nullptr;
+
+    QMenu *m_mnuFILE = nullptr, *m_mnuHELP = nullptr;
+};
+
+} // namespace pelko

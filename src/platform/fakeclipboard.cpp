@@ -1,0 +1,39 @@
+#include "platform/fakeclipboard.h"
+
+namespace pelko {
+
+QString FakeClipboard::text() const
+{
+    calls.append(QStringLiteral("text"));
+    return hasText ? content : QString();
+}
+
+void FakeClipboard::clear()
+{
+    calls.append(QStringLiteral("clear"));
+    content.clear();
+    hasText = false;
+    hasPicture = false;
+}
+
+void FakeClipboard::setText(const QString &text)
+{
+    calls.append(QStringLiteral("setText"));
+    content = text;
+    hasText = true;
+}
+
+void FakeClipboard::holdText(const QString &text)
+{
+    content = text;
+    hasText = true;
+}
+
+void FakeClipboard::holdPictureOnly()
+{
+    content.clear();
+    hasText = false;
+    hasPicture = true;
+}
+
+} // namespace pelko

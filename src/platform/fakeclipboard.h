@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/clipboard.h"
+
+#include <QStringList>
+
+namespace pelko {
+
+// A clipboard for tests. It may hold a picture besides or instead of text; calls are
+// recorded in order ("text", "clear", "setText").
+class FakeClipboard : public Clipboard
+{
+public:
+    QString text() const override;
+    void clear() override;
+    void setText(const QString &text) override;
+
+    void holdText(const QString &text);
+    void holdPictureOnly();
+
+    QString content;
+    bool hasText = false;
+    bool hasPicture = false;
+    mutable QStringList calls;
+};
+
+} // namespace pelko

@@ -1,0 +1,34 @@
+#include "platform/faketray.h"
+
+#include <QMenu>
+
+namespace pelko {
+
+void FakeTray::add()
+{
+    calls.append(QStringLiteral("add"));
+    if (!available)
+        return;
+    shown = true;
+    picture = Picture::Normal;
+}
+
+void FakeTray::setPicture(Picture newPicture)
+{
+    calls.append(newPicture == Picture::Alternate ? QStringLiteral("alternate") : QStringLiteral("normal"));
+    picture = newPicture;
+}
+
+void FakeTray::pressRight(const QPoint &pos)
+{
+    if (shown && menu)
+        menu->popup(pos);
+}
+
+void FakeTray::remove()
+{
+    calls.append(QStringLiteral("remove"));
+    shown = false;
+}
+
+} // namespace pelko

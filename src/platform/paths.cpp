@@ -1,0 +1,66 @@
+#include "platform/paths.h"
+
+#include "settings/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef PELKO_INSTALL_DOCDIR
+#define PELKO_INSTALL_DOCDIR "/usr/local/share/doc/pelko"
+#endif
+#ifndef PELKO_DEFAULT_HOMEPAGE
+#define PELKO_DEFAULT_HOMEPAGE ""
+#endif
+
+namespace pelko {
+
+QString storeFile()
+{
+    return SettingsStore::defaultFileName();
+}
+
+QString defaultTestPageFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Pelko");
+}
+
+QString testPageFolder(const SettingsStore &store)
+{
+    const QString chosen =
+        store.ReadSetting(QStringLiteral("System"), QStringLiteral("TestPageFolder"), QString());
+    return chosen.isEmpty() ? defaultTestPageFolder() : QDir::cleanPath(chosen);
+}
+
+QString testPageFile(const SettingsStore &store)
+{
+    return testPageFolder(store) + QStringLiteral("/pelkotest.html");
+}
+
+QStringList readMeCandidates()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/ReadMe.html"),
+            QStringLiteral(PELKO_INSTALL_DOCDIR "/ReadMe.html")};
+}
+
+QString readMeFile()
+{
+    const QStringList candidates = readMeCandidates();
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return candidates.last();
+}
+
+QUrl homePage(const SettingsStore &store)
+{
+    const QString address = store.ReadSetting(QStringLiteral("System"), QStringLiteral("HomePage"),
+                                              QStringLiteral(PELKO_DEFAULT_HOMEPAGE));
+    if (address.isEmpty())
+        return QUrl::fromLocalFile(readMeFile());
+    return QUrl::fromUserInput(address);
+}
+
+} // namespace pelko

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace pelko {
+
+class SettingsStore;
+
+// The settings file: $XDG_CONFIG_HOME/Pelko/Pelko.ini.
+QString storeFile();
+
+// $XDG_CACHE_HOME/Pelko, private to the user.
+QString defaultTestPageFolder();
+// The folder of the test page: the store's "System"/"TestPageFolder" when set (a browser
+// confined as a snap cannot read hidden folders), else the default one.
+QString testPageFolder(const SettingsStore &store);
+QString testPageFile(const SettingsStore &store);
+
+// Where the manual may be, in the order looked at: beside the program (the build tree),
+// then the installed documentation folder.
+QStringList readMeCandidates();
+// The first candidate that exists, else the installed path.
+QString readMeFile();
+
+// The home page: "System"/"HomePage", by default the address chosen at build time;
+// the manual when neither names one.
+QUrl homePage(const SettingsStore &store);
+
+} // namespace pelko

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace pelko {
+
+class Clipboard;
+class Dialogs;
+class Shell;
+class Tray;
+
+// The platform services a window or a command works with. The program fills it with
+// the Qt implementations (QtPlatform), tests with fakes.
+struct Platform
+{
+    Dialogs &dialogs;
+    Clipboard &clipboard;
+    Shell &shell;
+    Tray &tray;
+};
+
+} // namespace pelko

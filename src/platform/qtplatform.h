@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/qtclipboard.h"
+#include "platform/qtdialogs.h"
+#include "platform/qtshell.h"
+#include "platform/qttray.h"
+
+namespace pelko {
+
+// The program's platform services, all on Qt. Construct after QApplication.
+class QtPlatform
+{
+public:
+    QtPlatform(const QIcon &normalIcon, const QIcon &alternateIcon);
+
+    Platform platform() { return Platform{m_dialogs, m_clipboard, m_shell, m_tray}; }
+    QtDialogs &dialogs() { return m_dialogs; }
+
+private:
+    QtDialogs m_dialogs;
+    QtClipboard m_clipboard;
+    QtShell m_shell;
+    QtTray m_tray;
+};
+
+} // namespace pelko

@@ -1,0 +1,12 @@
+#include "platform/qtshell.h"
+
+#include <QDesktopServices>
+
+namespace pelko {
+
+bool QtShell::open(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace pelko

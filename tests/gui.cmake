@@ -1,0 +1,10 @@
+if(NOT TARGET pelko_fakes)
+    return()
+endif()
+
+pelko_add_test(tst_platform SOURCES tst_platform.cpp LIBS pelko_gui)
+pelko_add_test(tst_quotecommand SOURCES tst_quotecommand.cpp LIBS pelko_fakes)
+pelko_add_test(tst_testpage SOURCES tst_testpage.cpp LIBS pelko_fakes)
+pelko_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp windowfixture.h LIBS pelko_fakes)
+pelko_add_test(tst_tray SOURCES tst_tray.cpp windowfixture.h LIBS pelko_fakes)
+pelko_add_test(tst_about SOURCES tst_about.cpp windowfixture.h LIBS pelko_fakes)

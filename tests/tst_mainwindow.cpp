@@ -1,0 +1,699 @@
+#include "mainwindow/picturebox.h"
+#include "mainwindow/picturebutton.h"
+#include "mainwindow/pixelart.h"
+#include "quoting/lineconversion.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(left + width) - px(left), px(top + height) - px(top));
+}
+
+QStringList items(const QComboBox *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result.append(list->itemText(i));
+    return result;
+}
+
+const QStringList DefaultMarks{u"（なし）"_s, u">"_s, u">>"_s, u"》"_s, u"＞"_s, u"|"_s};
+const QStringList DefaultLines{u"（なし）"_s, u"_"_s, u"-"_s, u"*"_s, u"="_s};
+
+// The indexes of the panel's flag rows, with their key prefixes.
+const QList<std::pair<QString, QString>> FlagRows{
+    {u"chkB_"_s, u"TagB_"_s}, {u"chkI_"_s, u"TagI_"_s}, {u"chkU_"_s, u"TagU_"_s}, {u"chkS_"_s, u"TagS_"_s}};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void firstStart();
+    void restoresEverything();
+    void styleThatIsNoItem();
+    void startUpStops_data();
+    void startUpStops();
+    void panelOpenAtStart();
+    void hiddenAtStart();
+    void hiddenAtStartWithoutTray();
+    void startUpStoppedAfterHiding();
+    void panelToggleTwice();
+    void shutDownWithPanelClosed();
+    void restartKeepsState();
+    void layout_data();
+    void layout();
+    void texts_data();
+    void texts();
+    void colors_data();
+    void colors();
+    void keyboardOrder();
+    void mainButtonQuotes();
+    void enterPressesFocusedButton();
+    void testButtonShowsPage();
+    void pickerButtonsAreInert();
+    void pictures_data();
+    void pictures();
+    void crispScaling_data();
+    void crispScaling();
+};
+
+void TestMainWindow::initTestCase()
+{
+    if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 96)
+        QSKIP("the layout checks assume a 96 DPI screen");
+}
+
+void TestMainWindow::firstStart()
+{
+    WindowFixture f;
+    frmMAIN &w = f.start();
+
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.pos(), QPoint(0, 0));
+    QCOMPARE(w.size(), QSize(px(2760), px(2400)));
+    QCOMPARE(f.child<QWidget>(u"cmdDO"_s)->geometry(), twipsRect(240, 1960, 2295, 375));
+    QCOMPARE(w.focusWidget(), f.child<QWidget>(u"cmdDO"_s));
+
+    auto *marks = f.child<QComboBox>(u"cmbMAIN"_s);
+    auto *lines = f.child<QComboBox>(u"cmbLINE"_s);
+    auto *style = f.child<QComboBox>(u"cmbSTYLE"_s);
+    QCOMPARE(items(marks), DefaultMarks);
+    QCOMPARE(marks->currentText(), u">"_s);
+    QCOMPARE(items(lines), DefaultLines);
+    QCOMPARE(lines->currentText(), u"（なし）"_s);
+    QCOMPARE(items(style), LineStyleNames());
+    QCOMPARE(style->currentIndex(), 0);
+
+    QVERIFY(!f.child<QCheckBox>(u"chkTag"_s)->isChecked());
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(f.child<QLineEdit>(u"txtTag_%1"_s.arg(i))->text(), QString());
+    for (const auto &[name, key] : FlagRows) {
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(!f.child<QCheckBox>(name + QString::number(c))->isChecked());
+    }
+    QVERIFY(!f.child<QCheckBox>(u"chkBR"_s)->isChecked());
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(f.child<QLabel>(u"labTag_%1"_s.arg(i))->isHidden());
+    QVERIFY(f.child<QWidget>(u"shpTag"_s)->isHidden());
+    QVERIFY(f.tray.calls.isEmpty());
+}
+
+void TestMainWindow::restoresEverything()
+{
+    WindowFixture f;
+    f.write({u"Window/Top=150"_s, u"Window/Left=-45"_s, u"Window/Mark=》"_s, u"Window/Line=*"_s,
+             u"Window/Style=空白／前詰め"_s, u"Window/TagData_0=#FF0000"_s, u"Window/TagData_11=class=q"_s,
+             u"Window/TagI_1=1"_s, u"Window/TagS_2=1"_s, u"Window/TagBR=1"_s});
+    frmMAIN &w = f.start();
+
+    QCOMPARE(w.pos(), QPoint(-3, 10));
+    QCOMPARE(f.child<QComboBox>(u"cmbMAIN"_s)->currentText(), u"》"_s);
+    QCOMPARE(f.child<QComboBox>(u"cmbLINE"_s)->currentText(), u"*"_s);
+    QCOMPARE(f.child<QComboBox>(u"cmbSTYLE"_s)->currentIndex(), int(LineStyle::SpacePacked));
+    QCOMPARE(f.child<QLineEdit>(u"txtTag_0"_s)->text(), u"#FF0000"_s);
+    QCOMPARE(f.child<QLineEdit>(u"txtTag_11"_s)->text(), u"class=q"_s);
+    QVERIFY(f.child<QCheckBox>(u"chkI_1"_s)->isChecked());
+    QVERIFY(f.child<QCheckBox>(u"chkS_2"_s)->isChecked());
+    QVERIFY(!f.child<QCheckBox>(u"chkS_1"_s)->isChecked());
+    QVERIFY(f.child<QCheckBox>(u"chkBR"_s)->isChecked());
+
+    const QuoteChoices choices = w.currentChoices();
+    QCOMPARE(choices.Mark, u"》"_s);
+    QCOMPARE(choices.Line, u"*"_s);
+    QCOMPARE(choices.Style, std::optional<LineStyle>(LineStyle::SpacePacked));
+    QCOMPARE(choices.Tags.TagData[0], u"#FF0000"_s);
+    QVERIFY(choices.Tags.TagI[1] && choices.Tags.TagS[2] && choices.Tags.TagBR);
+    QVERIFY(!choices.Tags.TagB[0] && !choices.Decorate);
+}
+
+void TestMainWindow::styleThatIsNoItem()
+{
+    WindowFixture f;
+    f.write({u"Window/Style=斜め"_s, u"Window/Top=300"_s, u"Window/Left=600"_s, u"Window/Mark=＞"_s,
+             u"Window/Tag=1"_s, u"Window/TagData_4=IPAGothic"_s, u"Window/TagB_2=1"_s,
+             u"System/AddCheck=0"_s});
+    frmMAIN &w = f.start();
+
+    QCOMPARE(f.child<QComboBox>(u"cmbSTYLE"_s)->currentIndex(), -1);
+    QCOMPARE(f.child<QComboBox>(u"cmbSTYLE"_s)->currentText(), QString());
+    QCOMPARE(w.pos(), QPoint(40, 20));
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.child<QComboBox>(u"cmbMAIN"_s)->currentText(), u"＞"_s);
+    QVERIFY(f.child<QCheckBox>(u"chkTag"_s)->isChecked());
+    QCOMPARE(f.child<QLineEdit>(u"txtTag_4"_s)->text(), u"IPAGothic"_s);
+    QVERIFY(f.child<QCheckBox>(u"chkB_2"_s)->isChecked());
+    QCOMPARE(w.height(), px(7635));
+
+    // Without a line form the button still quotes, plainly.
+    f.clipboard.holdText(u" a\nb"_s);
+    QTest::mouseClick(f.child<QWidget>(u"cmdDO"_s), Qt::LeftButton);
+    QCOMPARE(f.clipboard.content, u"＞<b> a</b>\n＞<b>b</b>\n"_s);
+}
+
+void TestMainWindow::startUpStops_data()
+{
+    // A stored value that does not convert stops the loading at its step: the steps before
+    // it keep their effect, the ones after it do not run, and the window is shown.
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<bool>("listsFilled");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("decorationRestored");
+    const QPoint designed(440, 118), restored(20, 10);
+    QTest::newRow("quote-mark count") << u"System/MarksNo=many"_s << false << designed << false << false;
+    QTest::newRow("rule-line count") << u"System/LinesNo=99999"_s << false << designed << false << false;
+    QTest::newRow("Top") << u"Window/Top=abc"_s << true << designed << false << false;
+    QTest::newRow("Left") << u"Window/Left="_s << true << QPoint(440, 10) << false << false;
+    QTest::newRow("Visible") << u"Window/Visible=Yes"_s << true << restored << true << false;
+    QTest::newRow("Tag") << u"Window/Tag=on"_s << true << restored << true << false;
+}
+
+void TestMainWindow::startUpStops()
+{
+    QFETCH(QString, bad);
+    QFETCH(bool, listsFilled);
+    QFETCH(QPoint, position);
+    QFETCH(bool, selected);
+    QFETCH(bool, decorationRestored);
+    WindowFixture f;
+    f.write({u"Window/Top=150"_s, u"Window/Left=300"_s, u"Window/Mark=>>"_s, u"Window/Line=-"_s,
+             u"Window/Style=タブ"_s, u"Window/TagData_2=blue"_s, u"Window/TagU_0=1"_s});
+    if (bad.startsWith(u"System/LinesNo"_s))
+        f.write({u"System/Version=1.3"_s});
+    f.write({bad});
+    frmMAIN &w = f.start();
+
+    QVERIFY(w.isVisible());
+    QVERIFY(f.tray.calls.isEmpty());
+    auto *marks = f.child<QComboBox>(u"cmbMAIN"_s);
+    auto *lines = f.child<QComboBox>(u"cmbLINE"_s);
+    auto *style = f.child<QComboBox>(u"cmbSTYLE"_s);
+    if (listsFilled) {
+        QCOMPARE(items(marks), DefaultMarks);
+        QCOMPARE(items(lines), DefaultLines);
+    } else {
+        QCOMPARE(lines->count(), 0);
+    }
+    QCOMPARE(w.pos(), position);
+    QCOMPARE(marks->currentText(), selected ? u">>"_s : QString());
+    QCOMPARE(lines->currentText(), selected ? u"-"_s : QString());
+    QCOMPARE(style->currentIndex(), selected ? int(LineStyle::Tab) : -1);
+    QCOMPARE(f.child<QLineEdit>(u"txtTag_2"_s)->text(), decorationRestored ? u"blue"_s : QString());
+    QCOMPARE(f.child<QCheckBox>(u"chkU_0"_s)->isChecked(), decorationRestored);
+    // The designed layout: the panel shown, although chkTag is unchecked.
+    QVERIFY(!f.child<QCheckBox>(u"chkTag"_s)->isChecked());
+    QCOMPARE(w.height(), px(7635));
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(f.child<QLabel>(u"labTag_%1"_s.arg(i))->isVisible());
+}
+
+void TestMainWindow::panelOpenAtStart()
+{
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    frmMAIN &w = f.start();
+
+    QCOMPARE(w.height(), px(7635));
+    QCOMPARE(w.width(), px(2760));
+    QCOMPARE(f.child<QWidget>(u"cmdDO"_s)->geometry(), twipsRect(240, 7080, 2295, 375));
+    for (int i = 0; i < 7; ++i)
+        QVERIFY(f.child<QLabel>(u"labTag_%1"_s.arg(i))->isVisible());
+    QVERIFY(f.child<QWidget>(u"shpTag"_s)->isVisible());
+    QVERIFY(w.currentChoices().Decorate);
+}
+
+void TestMainWindow::hiddenAtStart()
+{
+    WindowFixture f;
+    f.write({u"Window/Visible=False"_s});
+    frmMAIN &w = f.start();
+
+    QVERIFY(w.isHidden());
+    QVERIFY(w.isInTray());
+    QCOMPARE(f.tray.calls, QStringList{u"add"_s});
+
+    // Ended from the tray, it starts in the tray again.
+    w.findChild<QAction *>(u"mnuEND"_s)->trigger();
+    QCOMPARE(f.read(u"Window"_s, u"Visible"_s), u"False"_s);
+    QVERIFY(!f.tray.shown);
+    f.window.reset();
+    f.closeAndReopenStore();
+    f.tray.calls.clear();
+    frmMAIN &again = f.start();
+    QVERIFY(again.isHidden());
+    QCOMPARE(f.tray.calls, QStringList{u"add"_s});
+}
+
+void TestMainWindow::hiddenAtStartWithoutTray()
+{
+    WindowFixture f;
+    f.tray.available = false;
+    f.write({u"Window/Visible=False"_s});
+    frmMAIN &w = f.start();
+
+    QVERIFY(w.isVisible());
+    QVERIFY(!f.tray.shown);
+    QCOMPARE(w.focusWidget(), f.child<QWidget>(u"cmdDO"_s));
+}
+
+void TestMainWindow::startUpStoppedAfterHiding()
+{
+    WindowFixture f;
+    f.write({u"Window/Visible=False"_s, u"Window/TagS_1=x"_s});
+    frmMAIN &w = f.start();
+
+    QVERIFY(w.isVisible());
+    QVERIFY(!f.tray.shown);
+}
+
+void TestMainWindow::panelToggleTwice()
+{
+    WindowFixture f;
+    f.write({u"Window/TagData_5=IPAPGothic"_s, u"Window/TagB_0=1"_s, u"Window/TagBR=1"_s});
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    auto *toggle = f.child<QCheckBox>(u"chkTag"_s);
+    auto *mainButton = f.child<QWidget>(u"cmdDO"_s);
+    const QRect closedButton = mainButton->geometry();
+    const QuoteChoices before = w.currentChoices();
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(w.height(), px(7635));
+    QCOMPARE(mainButton->geometry(), twipsRect(240, 7080, 2295, 375));
+    QVERIFY(f.child<QLabel>(u"labTag_4"_s)->isVisible());
+    QCOMPARE(w.focusWidget(), mainButton);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(w.height(), px(2400));
+    QCOMPARE(mainButton->geometry(), closedButton);
+    QVERIFY(f.child<QLabel>(u"labTag_4"_s)->isHidden());
+    QVERIFY(f.child<QWidget>(u"shpTag"_s)->isHidden());
+    QCOMPARE(w.focusWidget(), mainButton);
+    // Closing the panel hides only the labels and the background; the values stay.
+    QVERIFY(!f.child<QLineEdit>(u"txtTag_5"_s)->isHidden());
+    const QuoteChoices after = w.currentChoices();
+    QCOMPARE(after.Tags.TagData, before.Tags.TagData);
+    QCOMPARE(after.Tags.TagB, before.Tags.TagB);
+    QCOMPARE(after.Tags.TagBR, before.Tags.TagBR);
+}
+
+void TestMainWindow::shutDownWithPanelClosed()
+{
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QSignalSpy closed(&w, &frmMAIN::closed);
+    for (int i = 0; i < 12; ++i)
+        f.child<QLineEdit>(u"txtTag_%1"_s.arg(i))->setText(u"値%1 \"<>"_s.arg(i));
+    f.child<QCheckBox>(u"chkB_1"_s)->setChecked(true);
+    f.child<QCheckBox>(u"chkI_2"_s)->setChecked(true);
+    f.child<QCheckBox>(u"chkU_0"_s)->setChecked(true);
+    f.child<QCheckBox>(u"chkS_1"_s)->setChecked(true);
+    f.child<QComboBox>(u"cmbMAIN"_s)->setCurrentIndex(0);
+    f.child<QComboBox>(u"cmbLINE"_s)->setCurrentIndex(4);
+    f.child<QComboBox>(u"cmbSTYLE"_s)->setCurrentIndex(-1);
+    w.move(30, 45);
+
+    w.close();
+    QCOMPARE(closed.size(), 1);
+    f.window.reset();
+    f.closeAndReopenStore();
+
+    const QString window = u"Window"_s;
+    QCOMPARE(f.read(window, u"Top"_s), u"675"_s);
+    QCOMPARE(f.read(window, u"Left"_s), u"450"_s);
+    QCOMPARE(f.read(window, u"Mark"_s), u"（なし）"_s);
+    QCOMPARE(f.read(window, u"Line"_s), u"="_s);
+    QCOMPARE(f.read(window, u"Style"_s), QString());
+    QCOMPARE(f.read(window, u"Visible"_s), u"True"_s);
+    QCOMPARE(f.read(window, u"Tag"_s), u"0"_s);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(f.read(window, u"TagData_%1"_s.arg(i)), u"値%1 \"<>"_s.arg(i));
+    const QSet<QString> on{u"TagB_1"_s, u"TagI_2"_s, u"TagU_0"_s, u"TagS_1"_s};
+    for (const auto &[name, key] : FlagRows) {
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(f.read(window, key + QString::number(c)),
+                     on.contains(key + QString::number(c)) ? u"1"_s : u"0"_s);
+    }
+    QCOMPARE(f.read(window, u"TagBR"_s), u"0"_s);
+    // Closed while shown: removing the absent icon changes nothing and says nothing.
+    QVERIFY(!f.tray.shown);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::restartKeepsState()
+{
+    WindowFixture f;
+    {
+        frmMAIN &w = f.start();
+        f.child<QComboBox>(u"cmbMAIN"_s)->setCurrentIndex(2);
+        f.child<QComboBox>(u"cmbSTYLE"_s)->setCurrentIndex(3);
+        QTest::mouseClick(f.child<QCheckBox>(u"chkTag"_s), Qt::LeftButton);
+        f.child<QLineEdit>(u"txtTag_7"_s)->setText(u"+1"_s);
+        f.child<QCheckBox>(u"chkBR"_s)->setChecked(true);
+        w.move(75, 90);
+    }
+    f.closeAndReopenStore();
+    frmMAIN &w = f.start();
+
+    QCOMPARE(w.pos(), QPoint(75, 90));
+    QCOMPARE(f.child<QComboBox>(u"cmbMAIN"_s)->currentText(), u">>"_s);
+    QCOMPARE(f.child<QComboBox>(u"cmbSTYLE"_s)->currentIndex(), 3);
+    QVERIFY(f.child<QCheckBox>(u"chkTag"_s)->isChecked());
+    QCOMPARE(w.height(), px(7635));
+    QCOMPARE(f.child<QLineEdit>(u"txtTag_7"_s)->text(), u"+1"_s);
+    QVERIFY(f.child<QCheckBox>(u"chkBR"_s)->isChecked());
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    auto row = [](const QString &name, int l, int t, int w, int h) {
+        QTest::newRow(qPrintable(name)) << name << QRect(l, t, w, h);
+    };
+    row(u"Shape1"_s, 30, 30, 2700, 430);
+    row(u"cmdTool_1"_s, 120, 70, 375, 330);
+    row(u"cmdTool_0"_s, 1920, 70, 375, 330);
+    row(u"cmdTool_2"_s, 2280, 70, 375, 330);
+    row(u"Label1"_s, 120, 630, 855, 255);
+    row(u"cmbMAIN"_s, 1080, 600, 1572, 300);
+    row(u"Label3"_s, 0, 990, 975, 255);
+    row(u"cmbLINE"_s, 1080, 960, 1572, 300);
+    row(u"Label2"_s, 120, 1350, 855, 255);
+    row(u"cmbSTYLE"_s, 1080, 1320, 1572, 300);
+    row(u"shpTag"_s, 60, 2040, 2655, 4815);
+    row(u"labTag_0"_s, 120, 2055, 1935, 180);
+    row(u"labTag_6"_s, 120, 3000, 1695, 180);
+    row(u"labTag_5"_s, 120, 3720, 1815, 180);
+    row(u"labTag_4"_s, 120, 4320, 1455, 180);
+    row(u"txtTag_0"_s, 120, 2520, 855, 270);
+    row(u"txtTag_4"_s, 960, 3240, 855, 270);
+    row(u"txtTag_8"_s, 1800, 3960, 855, 270);
+    row(u"txtTag_9"_s, 120, 4560, 855, 270);
+    row(u"cmdTag_0"_s, 720, 2760, 255, 255);
+    row(u"cmdTag_5"_s, 2400, 3480, 255, 255);
+    row(u"chkB_0"_s, 240, 4920, 615, 180);
+    row(u"chkI_1"_s, 1080, 5160, 615, 180);
+    row(u"chkU_2"_s, 1920, 5400, 615, 180);
+    row(u"chkS_0"_s, 240, 5640, 615, 180);
+    row(u"chkTag"_s, 840, 1680, 1815, 180);
+    row(u"chkBR"_s, 480, 6000, 1935, 255);
+    row(u"txtMAIN"_s, 1800, 7680, 375, 375);
+    row(u"cmdTest"_s, 720, 6480, 1335, 255);
+    row(u"cmdDO"_s, 240, 7080, 2295, 375);
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    f.start();
+    const QRect expected = twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+    QWidget *widget = f.child<QWidget>(name);
+    if (qobject_cast<QCheckBox *>(widget)) {
+        // A check box may run wider, to the window's edge, when its caption needs it.
+        QCOMPARE(widget->pos(), expected.topLeft());
+        QCOMPARE(widget->height(), expected.height());
+        QVERIFY(widget->width() >= expected.width());
+        QVERIFY(widget->geometry().right() < px(2760));
+    } else {
+        QCOMPARE(widget->geometry(), expected);
+    }
+}
+
+void TestMainWindow::texts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("window") << u"frmMAIN"_s << u"Pelko"_s << QString();
+    QTest::newRow("tray button") << u"cmdTool_1"_s << QString() << u"タスクトレイに入れる"_s;
+    QTest::newRow("settings button") << u"cmdTool_0"_s << QString() << u"設定"_s;
+    QTest::newRow("help button") << u"cmdTool_2"_s << QString() << u"ヘルプ"_s;
+    QTest::newRow("Label1") << u"Label1"_s << u"引用符 ："_s << QString();
+    QTest::newRow("Label3") << u"Label3"_s << u"上下罫線 ："_s << QString();
+    QTest::newRow("Label2") << u"Label2"_s << u"形態 ："_s << QString();
+    QTest::newRow("chkTag") << u"chkTag"_s << u"HTMLタグを付加する"_s << QString();
+    QTest::newRow("labTag 0") << u"labTag_0"_s << u"<font> color"_s << QString();
+    QTest::newRow("labTag 1") << u"labTag_1"_s << u"引用符"_s << QString();
+    QTest::newRow("labTag 2") << u"labTag_2"_s << u"罫線"_s << QString();
+    QTest::newRow("labTag 3") << u"labTag_3"_s << u"引用文"_s << QString();
+    QTest::newRow("labTag 4") << u"labTag_4"_s << u"<font> etc..."_s << QString();
+    QTest::newRow("labTag 5") << u"labTag_5"_s << u"<font> size"_s << QString();
+    QTest::newRow("labTag 6") << u"labTag_6"_s << u"<font> face"_s << QString();
+    QTest::newRow("picker") << u"cmdTag_3"_s << u"..."_s << QString();
+    QTest::newRow("bold") << u"chkB_2"_s << u"<b>"_s << QString();
+    QTest::newRow("italic") << u"chkI_0"_s << u"<i>"_s << QString();
+    QTest::newRow("underline") << u"chkU_1"_s << u"<u>"_s << QString();
+    QTest::newRow("strike") << u"chkS_2"_s << u"<s>"_s << QString();
+    QTest::newRow("chkBR") << u"chkBR"_s << u"改行を<br>に変換する"_s << QString();
+    QTest::newRow("cmdTest") << u"cmdTest"_s << u"テスト表示"_s << QString();
+    QTest::newRow("cmdDO") << u"cmdDO"_s << QString() << QString();
+}
+
+void TestMainWindow::texts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    WindowFixture f;
+    f.start();
+    QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
+    QVERIFY(widget);
+    QString shown;
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        shown = button->text();
+    else
+        shown = widget->windowTitle();
+    QCOMPARE(shown, text);
+    QCOMPARE(widget->toolTip(), toolTip);
+}
+
+void TestMainWindow::colors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QColor>("color");
+    const int back = QPalette::Window, text = QPalette::WindowText, face = QPalette::Button,
+              field = QPalette::Base, fieldText = QPalette::Text;
+    QTest::newRow("window") << u"frmMAIN"_s << back << QColor(0xFF, 0xFF, 0xFF);
+    QTest::newRow("label") << u"Label3"_s << text << QColor(0x40, 0x00, 0x00);
+    QTest::newRow("tool button") << u"cmdTool_0"_s << face << QColor(0xFF, 0xF4, 0xDF);
+    QTest::newRow("list") << u"cmbLINE"_s << field << QColor(0xFF, 0xFF, 0xF2);
+    QTest::newRow("list text") << u"cmbSTYLE"_s << fieldText << QColor(0x00, 0x00, 0x40);
+    QTest::newRow("chkTag") << u"chkTag"_s << back << QColor(0xFF, 0xFF, 0xFF);
+    QTest::newRow("row label") << u"labTag_6"_s << text << QColor(0x00, 0x40, 0x00);
+    QTest::newRow("quote mark head") << u"labTag_1"_s << text << QColor(0x00, 0x40, 0x40);
+    QTest::newRow("rule line head") << u"labTag_2"_s << text << QColor(0x80, 0x00, 0x80);
+    QTest::newRow("quoted text head") << u"labTag_3"_s << text << QColor(0x40, 0x40, 0x00);
+    QTest::newRow("quote mark column") << u"txtTag_9"_s << field << QColor(0xEC, 0xFF, 0xFE);
+    QTest::newRow("rule line column") << u"txtTag_1"_s << field << QColor(0xEC, 0xE8, 0xFF);
+    QTest::newRow("quoted text column") << u"txtTag_5"_s << field << QColor(0xFF, 0xF4, 0xE8);
+    QTest::newRow("box text") << u"txtTag_5"_s << fieldText << QColor(0x00, 0x00, 0x40);
+    QTest::newRow("flag") << u"chkU_1"_s << back << QColor(0xFF, 0xFF, 0xF2);
+    QTest::newRow("flag text") << u"chkU_1"_s << text << QColor(0x00, 0x40, 0x00);
+    QTest::newRow("main button") << u"cmdDO"_s << face << QColor(0xFF, 0xF4, 0xDF);
+}
+
+void TestMainWindow::colors()
+{
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QColor, color);
+    WindowFixture f;
+    f.start();
+    QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
+    QCOMPARE(widget->palette().color(QPalette::ColorRole(role)), color);
+}
+
+void TestMainWindow::keyboardOrder()
+{
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList expected{u"cmdDO"_s,   u"cmdTool_1"_s, u"cmdTool_0"_s, u"cmdTool_2"_s,
+                         u"cmbMAIN"_s, u"cmbLINE"_s,   u"cmbSTYLE"_s,  u"chkTag"_s};
+    for (int i : {0, 1, 2})
+        expected.append(u"txtTag_%1"_s.arg(i));
+    for (int i : {0, 1, 2})
+        expected.append(u"cmdTag_%1"_s.arg(i));
+    for (int i : {3, 4, 5})
+        expected.append(u"txtTag_%1"_s.arg(i));
+    for (int i : {3, 4, 5})
+        expected.append(u"cmdTag_%1"_s.arg(i));
+    for (int i = 6; i < 12; ++i)
+        expected.append(u"txtTag_%1"_s.arg(i));
+    for (const auto &[name, key] : FlagRows) {
+        for (int c = 0; c < 3; ++c)
+            expected.append(name + QString::number(c));
+    }
+    expected.append({u"cmdTest"_s, u"chkBR"_s, u"cmdDO"_s});
+
+    QStringList visited{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    QCOMPARE(visited, expected);
+}
+
+void TestMainWindow::mainButtonQuotes()
+{
+    WindowFixture f;
+    f.write({u"Window/Line=-"_s, u"System/LineWidth=2"_s, u"Window/Tag=1"_s, u"Window/TagData_0=red"_s});
+    f.start();
+    f.clipboard.holdText(u"一行目\n二行目\n"_s);
+
+    QTest::mouseClick(f.child<QWidget>(u"cmdDO"_s), Qt::LeftButton);
+
+    QCOMPARE(f.clipboard.content, u"<font>--</font>\n<font color=\"red\">></font>一行目\n"
+                                  u"<font color=\"red\">></font>二行目\n<font color=\"red\">></font>\n"
+                                  u"<font>--</font>\n"_s);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt, u"引用符をつけましたよ～"_s);
+}
+
+void TestMainWindow::enterPressesFocusedButton()
+{
+    WindowFixture f;
+    f.write({u"System/AddCheck=0"_s});
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    f.clipboard.holdText(u"abc"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QCOMPARE(f.clipboard.content, u">abc\n"_s);
+}
+
+void TestMainWindow::testButtonShowsPage()
+{
+    WindowFixture f;
+    f.write({u"System/TestPageFolder="_s + f.m_dir.filePath(u"page"_s)});
+    f.start();
+    f.clipboard.holdText(u"abc"_s);
+
+    QTest::mouseClick(f.child<QWidget>(u"cmdTest"_s), Qt::LeftButton);
+
+    const QString page = f.m_dir.filePath(u"page/pelkotest.html"_s);
+    QCOMPARE(f.shell.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(">abc<br>\n</body>"));
+    QCOMPARE(f.clipboard.content, u"abc"_s);
+}
+
+void TestMainWindow::pickerButtonsAreInert()
+{
+    // The pickers come with their dialogs; until then the buttons open nothing.
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    frmMAIN &w = f.start();
+    const QuoteChoices before = w.currentChoices();
+    for (int i = 0; i < 6; ++i)
+        QTest::mouseClick(f.child<QWidget>(u"cmdTag_%1"_s.arg(i)), Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w.currentChoices().Tags.TagData, before.Tags.TagData);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("settings") << u"cmdTool_0"_s << u":/pictures/tool-settings.png"_s << QSize(16, 16);
+    QTest::newRow("tray") << u"cmdTool_1"_s << u":/pictures/tool-tray.png"_s << QSize(16, 16);
+    QTest::newRow("help") << u"cmdTool_2"_s << u":/pictures/tool-help.png"_s << QSize(16, 16);
+    QTest::newRow("main button") << u"cmdDO"_s << u":/pictures/cmddo.png"_s << QSize(87, 20);
+    QTest::newRow("alternate icon") << u"imgB"_s << u":/icons/pelko-alt.png"_s << QSize(32, 32);
+}
+
+void TestMainWindow::pictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, resource);
+    QFETCH(QSize, size);
+    initPictures();
+    if (!QFile::exists(resource))
+        QSKIP("the pictures are not built in");
+    WindowFixture f;
+    f.start();
+    QWidget *widget = f.child<QWidget>(name);
+    QPixmap shown;
+    if (auto *button = qobject_cast<PictureButton *>(widget))
+        shown = button->picture();
+    else if (auto *box = qobject_cast<PictureBox *>(widget))
+        shown = box->picture();
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(shown.toImage(), QImage(resource).convertToFormat(shown.toImage().format()));
+    const QImage icon = f.window->windowIcon().pixmap(32, 32).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32),
+             QImage(u":/icons/pelko.png"_s).convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestMainWindow::crispScaling_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("1") << 1.0 << 1;
+    QTest::newRow("1.25") << 1.25 << 1;
+    QTest::newRow("1.5") << 1.5 << 1;
+    QTest::newRow("2") << 2.0 << 2;
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("3") << 3.0 << 3;
+}
+
+void TestMainWindow::crispScaling()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, factor);
+    // A checkerboard: any smoothing would mix its colours.
+    QImage source(4, 3, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(255, 255, 0));
+    }
+    const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio);
+    QCOMPARE(crisp.size(), source.size() * factor);
+    QCOMPARE(crisp.devicePixelRatio(), ratio);
+    const QImage image = crisp.toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), source.pixel(x / factor, y / factor));
+    }
+    QVERIFY(crispPixmap(QPixmap(), ratio).isNull());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,241 @@
+#include "platform/fakeclipboard.h"
+#include "platform/fakedialogs.h"
+#include "quoting/quotecommand.h"
+#include "settings/settingsstore.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Store entries of a row, "Section/Key=value" each.
+void applySettings(SettingsStore &store, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const qsizetype slash = entry.indexOf(u'/');
+        const qsizetype equals = entry.indexOf(u'=');
+        store.WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
+                           entry.mid(equals + 1));
+    }
+}
+
+QuoteChoices choices(const QString &mark, const QString &line, int style)
+{
+    QuoteChoices c;
+    c.Mark = mark;
+    c.Line = line;
+    if (style >= 0)
+        c.Style = static_cast<LineStyle>(style);
+    return c;
+}
+
+} // namespace
+
+class TestQuoteCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nothingToQuote_data();
+    void nothingToQuote();
+    void quotes_data();
+    void quotes();
+    void decoratedLineEnds_data();
+    void decoratedLineEnds();
+    void confirmation_data();
+    void confirmation();
+    void replacesEveryFormat();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    FakeDialogs m_dialogs;
+    FakeClipboard m_clipboard;
+};
+
+void TestQuoteCommand::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<SettingsStore>(m_dir->filePath(u"Pelko.ini"_s));
+    m_dialogs = FakeDialogs();
+    m_clipboard = FakeClipboard();
+}
+
+void TestQuoteCommand::cleanup()
+{
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestQuoteCommand::nothingToQuote_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("emptyText");
+    QTest::newRow("picture only") << true << false;
+    QTest::newRow("no content at all") << false << false;
+    QTest::newRow("empty text") << false << true;
+}
+
+void TestQuoteCommand::nothingToQuote()
+{
+    QFETCH(bool, picture);
+    QFETCH(bool, emptyText);
+    if (picture)
+        m_clipboard.holdPictureOnly();
+    if (emptyText)
+        m_clipboard.holdText(QString());
+
+    QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QCOMPARE(m_dialogs.messages[0].prompt, u"クリップボードに格納されているデータが無効です。"_s);
+    QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+    QCOMPARE(m_clipboard.calls, QStringList{u"text"_s});
+    QCOMPARE(m_clipboard.hasPicture, picture);
+}
+
+void TestQuoteCommand::quotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("expected");
+
+    const QString none = NoneEntry();
+    QTest::newRow("one blank is text") << u" "_s << u">"_s << none << 0 << QStringList() << u"> \n"_s;
+    QTest::newRow("LF separates lines")
+        << u"abc\ndef"_s << u">"_s << none << 0 << QStringList() << u">abc\n>def\n"_s;
+    QTest::newRow("trailing LF gives an empty last line")
+        << u"abc\n"_s << u">"_s << none << 0 << QStringList() << u">abc\n>\n"_s;
+    QTest::newRow("trailing CR LF gives an empty last line")
+        << u"abc\r\n"_s << u">"_s << none << 0 << QStringList() << u">abc\n>\n"_s;
+    QTest::newRow("CR LF kept on request")
+        << u"abc\ndef"_s << u">"_s << none << 0 << QStringList{u"System/LineBreak=CRLF"_s}
+        << u">abc\r\n>def\r\n"_s;
+    QTest::newRow("other LineBreak texts mean LF")
+        << u"abc"_s << u">"_s << none << 0 << QStringList{u"System/LineBreak=crlf"_s} << u">abc\n"_s;
+    QTest::newRow("characters outside Shift_JIS survive")
+        << u"①😀\u00e9\u3000x"_s << u"》"_s << none << 0 << QStringList() << u"》①😀\u00e9\u3000x\n"_s;
+    QTest::newRow("stored rule width") << u"a"_s << u">"_s << u"-="_s << 0
+                                       << QStringList{u"System/LineWidth=3"_s} << u"-=-=-=\n>a\n-=-=-=\n"_s;
+    QTest::newRow("rule width not a number falls back to 40")
+        << u"a"_s << u">"_s << u"-"_s << 0 << QStringList{u"System/LineWidth=wide"_s}
+        << QString(u"-"_s.repeated(40) + u"\n>a\n"_s + u"-"_s.repeated(40) + u"\n"_s);
+    QTest::newRow("rule width beyond 16 bits falls back to 40")
+        << u"a"_s << u">"_s << u"-"_s << 0 << QStringList{u"System/LineWidth=40000"_s}
+        << QString(u"-"_s.repeated(40) + u"\n>a\n"_s + u"-"_s.repeated(40) + u"\n"_s);
+    QTest::newRow("stored space width")
+        << u"a"_s << u">"_s << none << 4 << QStringList{u"System/SpaceWidth=3"_s} << u"\u3000\u3000>a\n"_s;
+    QTest::newRow("space width not a number falls back to 5")
+        << u"a"_s << u">"_s << none << 5 << QStringList{u"System/SpaceWidth=1.5"_s}
+        << u"\u3000\u3000\u3000\u3000>a\n"_s;
+    QTest::newRow("no line form selected quotes plainly")
+        << u" a\n b"_s << u">"_s << none << -1 << QStringList() << u"> a\n> b\n"_s;
+    QTest::newRow("packed tab form") << u" \u3000a\n\tb"_s << u">"_s << none << 3 << QStringList()
+                                     << u"\t>a\n\t>\tb\n"_s;
+}
+
+void TestQuoteCommand::quotes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mark);
+    QFETCH(QString, line);
+    QFETCH(int, style);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, expected);
+    applySettings(*m_store, settings);
+    m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
+    m_clipboard.holdText(text);
+
+    QuoteClipboard(choices(mark, line, style), m_dialogs, m_clipboard, *m_store);
+
+    QCOMPARE(m_clipboard.content, expected);
+    QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestQuoteCommand::decoratedLineEnds_data()
+{
+    QTest::addColumn<bool>("decorate");
+    QTest::addColumn<bool>("tagBR");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << false << false << u"-\n>a\n>b\n-\n"_s;
+    QTest::newRow("BR without decoration has no effect") << false << true << u"-\n>a\n>b\n-\n"_s;
+    QTest::newRow("decorated") << true << false << u"<font>-</font>\n>a\n>b\n<font>-</font>\n"_s;
+    QTest::newRow("decorated with BR is one line")
+        << true << true << u"<font>-</font><br>>a<br>>b<br><font>-</font><br>"_s;
+}
+
+void TestQuoteCommand::decoratedLineEnds()
+{
+    QFETCH(bool, decorate);
+    QFETCH(bool, tagBR);
+    QFETCH(QString, expected);
+    m_store->WriteSetting(u"System"_s, u"LineWidth"_s, u"1"_s);
+    m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
+    m_clipboard.holdText(u"a\nb"_s);
+    QuoteChoices c = choices(u">"_s, u"-"_s, 0);
+    c.Decorate = decorate;
+    c.Tags.TagBR = tagBR;
+
+    QuoteClipboard(c, m_dialogs, m_clipboard, *m_store);
+
+    QCOMPARE(m_clipboard.content, expected);
+}
+
+void TestQuoteCommand::confirmation_data()
+{
+    QTest::addColumn<QString>("addCheck"); // a null text: the key is missing
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("missing") << QString() << true;
+    QTest::newRow("1") << u"1"_s << true;
+    QTest::newRow("0") << u"0"_s << false;
+    QTest::newRow("2") << u"2"_s << false;
+    QTest::newRow("-1") << u"-1"_s << false;
+    QTest::newRow("not a number falls back to 1") << u"yes"_s << true;
+    QTest::newRow("beyond 16 bits falls back to 1") << u"65537"_s << true;
+}
+
+void TestQuoteCommand::confirmation()
+{
+    QFETCH(QString, addCheck);
+    QFETCH(bool, confirmed);
+    if (!addCheck.isNull())
+        m_store->WriteSetting(u"System"_s, u"AddCheck"_s, addCheck);
+    m_clipboard.holdText(u"abc"_s);
+
+    QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+
+    QCOMPARE(m_clipboard.content, u">abc\n"_s);
+    QCOMPARE(m_dialogs.messages.size(), confirmed ? 1 : 0);
+    if (confirmed) {
+        QCOMPARE(m_dialogs.messages[0].prompt, u"引用符をつけましたよ～"_s);
+        QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Information);
+        QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+    }
+}
+
+void TestQuoteCommand::replacesEveryFormat()
+{
+    m_clipboard.holdText(u"abc"_s);
+    m_clipboard.hasPicture = true;
+
+    QuoteClipboard(choices(NoneEntry(), NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+
+    QCOMPARE(m_clipboard.calls, (QStringList{u"text"_s, u"clear"_s, u"setText"_s}));
+    QVERIFY(!m_clipboard.hasPicture);
+    QCOMPARE(m_clipboard.content, u"abc\n"_s);
+}
+
+QTEST_GUILESS_MAIN(TestQuoteCommand)
+#include "tst_quotecommand.moc"

@@ -1,0 +1,234 @@
+#include "platform/fakeclipboard.h"
+#include "platform/fakedialogs.h"
+#include "platform/fakeshell.h"
+#include "platform/paths.h"
+#include "quoting/testpage.h"
+#include "settings/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions ModeMask =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+    QFileDevice::ExeOther;
+
+QFileDevice::Permissions mode(const QString &path)
+{
+    return QFileInfo(path).permissions() & ModeMask;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray page(const QByteArray &body, const QByteArray &lineEnd = "\n")
+{
+    return "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>" + lineEnd + body + "</body></html>" +
+           lineEnd;
+}
+
+} // namespace
+
+class TestTestPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pageBytes_data();
+    void pageBytes();
+    void privateFolderAndFile();
+    void replacesPageOfLastRun();
+    void chosenFolder();
+    void emptyClipboard();
+    void unwritablePage();
+
+private:
+    void run(const QuoteChoices &choices);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    FakeDialogs m_dialogs;
+    FakeClipboard m_clipboard;
+    FakeShell m_shell;
+};
+
+void TestTestPage::init()
+{
+    QVERIFY(qEnvironmentVariableIsSet("XDG_CACHE_HOME"));
+    QDir(defaultTestPageFolder()).removeRecursively();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<SettingsStore>(m_dir->filePath(u"Pelko.ini"_s));
+    m_dialogs = FakeDialogs();
+    m_clipboard = FakeClipboard();
+    m_shell = FakeShell();
+}
+
+void TestTestPage::cleanup()
+{
+    m_store.reset();
+    m_dir.reset();
+    QDir(defaultTestPageFolder()).removeRecursively();
+}
+
+void TestTestPage::run(const QuoteChoices &choices)
+{
+    ShowTestPage(choices, m_dialogs, m_clipboard, m_shell, *m_store);
+}
+
+void TestTestPage::pageBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("decorate");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("tagBR");
+    QTest::addColumn<QString>("lineBreak");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("undecorated choice still decorates")
+        << u"abc\ndef"_s << false << true << false << QString() << page("><b>abc</b><br>\n><b>def</b><br>\n");
+    QTest::newRow("BR off still breaks with <br>")
+        << u"a\r\nb"_s << true << false << false << QString() << page(">a<br>\n>b<br>\n");
+    QTest::newRow("BR on changes nothing")
+        << u"a\nb"_s << true << false << true << QString() << page(">a<br>\n>b<br>\n");
+    QTest::newRow("CR LF on request")
+        << u"a\nb"_s << false << false << false << u"CRLF"_s << page(">a<br>\r\n>b<br>\r\n", "\r\n");
+    QTest::newRow("markup in the text is not escaped")
+        << u"<b>x</b> & y"_s << false << false << false << QString() << page("><b>x</b> & y<br>\n");
+    QTest::newRow("Japanese and other characters in UTF-8")
+        << u"引用①😀"_s << false << false << false << QString()
+        << page(QByteArray(">") + u"引用①😀"_s.toUtf8() + "<br>\n");
+}
+
+void TestTestPage::pageBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, decorate);
+    QFETCH(bool, bold);
+    QFETCH(bool, tagBR);
+    QFETCH(QString, lineBreak);
+    QFETCH(QByteArray, expected);
+    if (!lineBreak.isEmpty())
+        m_store->WriteSetting(u"System"_s, u"LineBreak"_s, lineBreak);
+    m_clipboard.holdText(text);
+    m_clipboard.hasPicture = true;
+    QuoteChoices choices;
+    choices.Mark = u">"_s;
+    choices.Line = NoneEntry();
+    choices.Style = LineStyle::Plain;
+    choices.Decorate = decorate;
+    choices.Tags.TagB[2] = bold;
+    choices.Tags.TagBR = tagBR;
+
+    run(choices);
+
+    const QString path = defaultTestPageFolder() + u"/pelkotest.html"_s;
+    QCOMPARE(readAll(path), expected);
+    QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QVERIFY(m_dialogs.messages.isEmpty());
+    // The clipboard is only read.
+    QCOMPARE(m_clipboard.calls, QStringList{u"text"_s});
+    QCOMPARE(m_clipboard.content, text);
+    QVERIFY(m_clipboard.hasPicture);
+}
+
+void TestTestPage::privateFolderAndFile()
+{
+    m_clipboard.holdText(u"abc"_s);
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    const QString folder = defaultTestPageFolder();
+    QCOMPARE(mode(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(mode(folder + u"/pelkotest.html"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Nothing else is left behind: no temporary file of the save or of the quotation.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"pelkotest.html"_s});
+}
+
+void TestTestPage::replacesPageOfLastRun()
+{
+    const QString folder = defaultTestPageFolder();
+    QVERIFY(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    const QString path = folder + u"/pelkotest.html"_s;
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("a much longer page from the previous run, which must not survive in part");
+    }
+    QFile::setPermissions(path, QFileDevice::Permissions(0x6644));
+    m_clipboard.holdText(u"new"_s);
+
+    run(QuoteChoices{NoneEntry(), NoneEntry(), LineStyle::Plain, false, {}});
+
+    QCOMPARE(readAll(path), page("new<br>\n"));
+    QCOMPARE(mode(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(mode(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestTestPage::chosenFolder()
+{
+    const QString folder = m_dir->filePath(u"visible/pages"_s);
+    m_store->WriteSetting(u"System"_s, u"TestPageFolder"_s, folder);
+    m_clipboard.holdText(u"abc"_s);
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    QCOMPARE(readAll(folder + u"/pelkotest.html"_s), page(">abc<br>\n"));
+    QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(folder + u"/pelkotest.html"_s)});
+    QVERIFY(!QFileInfo::exists(defaultTestPageFolder()));
+}
+
+void TestTestPage::emptyClipboard()
+{
+    m_clipboard.holdPictureOnly();
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QCOMPARE(m_dialogs.messages[0].prompt, u"クリップボードに格納されているデータが無効です。"_s);
+    QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QVERIFY(m_shell.opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(defaultTestPageFolder()));
+    QVERIFY(m_clipboard.hasPicture);
+}
+
+void TestTestPage::unwritablePage()
+{
+    // A folder inside a plain file cannot be made, not even by root.
+    const QString blocker = m_dir->filePath(u"plain-file"_s);
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    m_store->WriteSetting(u"System"_s, u"TestPageFolder"_s, blocker + u"/pages"_s);
+    m_clipboard.holdText(u"abc"_s);
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages[0].prompt.contains(blocker + u"/pages/pelkotest.html"_s));
+    QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+    QVERIFY(m_shell.opened.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTestPage)
+#include "tst_testpage.moc"
