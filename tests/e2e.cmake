@@ -1,0 +1,27 @@
+# The committed pictures must be what resources/pixelart/make-pictures.py draws, and
+# resources/pelko.qrc must list each of them under its own name.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+    add_test(NAME pictures_current
+             COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/pixelart/make-pictures.py --check)
+endif()
+
+# The real program under Xvfb with trayer as the tray host, driven through the X clipboard
+# and xdotool. It runs on the X server it starts itself, so it must not get the offscreen
+# platform of the unit tests; it gets the same kind of private home instead.
+if(TARGET pelko)
+    set(e2e_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-quote)
+    set(e2e_home ${e2e_dir}/pelko-e2e-home)
+    file(MAKE_DIRECTORY ${e2e_home}/config ${e2e_home}/cache ${e2e_home}/runtime)
+    file(CHMOD ${e2e_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    add_test(NAME e2e_quote
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/quote-e2e.sh $<TARGET_FILE:pelko> ${e2e_dir})
+    set_tests_properties(e2e_quote PROPERTIES
+        ENVIRONMENT
+            "HOME=${e2e_home};XDG_CONFIG_HOME=${e2e_home}/config;XDG_CACHE_HOME=${e2e_home}/cache;XDG_RUNTIME_DIR=${e2e_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+        TIMEOUT 120
+        SKIP_RETURN_CODE 77
+        # One X server, pointer and clipboard per run: never beside another copy of itself.
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

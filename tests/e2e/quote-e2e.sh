@@ -1,0 +1,424 @@
+#!/bin/bash
+# End-to-end check of the real pelko program on a virtual X server.
+#
+#   quote-e2e.sh PELKO_BINARY [WORK_DIR]
+#
+# Starts Xvfb, trayer as the tray host and pelko on an empty settings store, then drives it
+# as a user would: text goes onto the X clipboard with xclip, the main button is clicked with
+# xdotool, the confirmation is answered with Return, and the clipboard is read back and
+# compared byte for byte with a quotation computed here. Then the window goes to the tray,
+# and a click and a double click on the tray icon must each quote once. Last, the program is
+# ended from the tray menu and must start in the tray next time.
+#
+# Screenshots of every step are left in WORK_DIR (default: ./quote-e2e in the current
+# folder). Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
+# PELKO_E2E_BREAK=1 compares against a deliberately wrong quotation, to see the test fail.
+
+# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
+# shellcheck disable=SC2317,SC2016
+
+set -u
+set -o pipefail
+
+pelko=${1:-}
+work=${2:-$PWD/quote-e2e}
+if [[ -z $pelko || ! -x $pelko ]]; then
+    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
+    exit 1
+fi
+pelko=$(realpath "$pelko")
+
+for tool in Xvfb trayer xdotool xclip xwininfo xprop import cmp od; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian: xvfb x11-utils xclip xdotool trayer imagemagick)" >&2
+        # The project's test command installs every tool, so there a missing one is a failure.
+        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
+        exit 77
+    fi
+done
+
+mkdir -p "$work"
+work=$(realpath "$work")
+step=0
+failures=0
+pids=()
+
+say() { printf '%s\n' "$*"; }
+fail() {
+    say "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    say "FAIL: $*" >&2
+    shot "failure"
+    exit 1
+}
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+}
+trap cleanup EXIT
+
+# Starts a program in the background and remembers its process id in $started.
+start() {
+    "$@" &
+    started=$!
+    pids+=("$started")
+}
+
+# Ends one process that this script started.
+stop() {
+    local pid=$1 keep=() p
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    for p in "${pids[@]}"; do
+        [[ $p == "$pid" ]] || keep+=("$p")
+    done
+    pids=("${keep[@]}")
+}
+
+# Repeats a command every tenth of a second until it succeeds or the seconds run out.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+shot() {
+    step=$((step + 1))
+    local file
+    file=$(printf '%s/%02d-%s.png' "$work" "$step" "$1")
+    import -window root "$file" 2>/dev/null && say "screenshot: $file"
+}
+
+# --- the expected quotation, computed without pelko's code -------------------------------
+# Lines end at CR LF, CR or LF; a line break at the very end is followed by one more (empty)
+# line, so it is quoted as well. Every line gets the mark and ends with LF.
+quote_expectation() {
+    local text=$1 mark=$2 line
+    local -a lines
+    text=${text//$'\r\n'/$'\n'}
+    text=${text//$'\r'/$'\n'}
+    # The here-string adds the final line end that makes the last, possibly empty, line.
+    mapfile -t lines <<<"$text"
+    for line in "${lines[@]}"; do
+        printf '%s%s\n' "$mark" "$line"
+    done
+}
+
+# Compares two files byte for byte; shows both when they differ.
+same_bytes() {
+    local what=$1 expected=$2 actual=$3
+    if cmp -s "$expected" "$actual"; then
+        say "ok: $what"
+        return 0
+    fi
+    fail "$what: the clipboard differs from the expected quotation"
+    say "--- expected ($(stat -c %s "$expected") bytes)" >&2
+    od -An -c "$expected" | head -20 >&2
+    say "--- clipboard ($(stat -c %s "$actual") bytes)" >&2
+    od -An -c "$actual" | head -20 >&2
+    return 1
+}
+
+# The checks below rely on the comparison: make sure it can tell texts apart.
+printf 'a\nb\n' >"$work/self-a"
+printf 'a\nb\n\n' >"$work/self-b"
+quote_expectation $'x\r\ny\rz\n' '>' >"$work/self-c"
+printf '>x\n>y\n>z\n>\n' >"$work/self-d"
+if cmp -s "$work/self-a" "$work/self-b" || ! cmp -s "$work/self-c" "$work/self-d"; then
+    say "FAIL: the script's own comparison or expectation is broken" >&2
+    exit 1
+fi
+rm -f "$work"/self-?
+
+# --- a private, empty home ----------------------------------------------------------------
+home=$work/pelko-e2e-home
+rm -rf "$home"
+mkdir -p "$home/config" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home
+export XDG_CONFIG_HOME=$home/config
+export XDG_CACHE_HOME=$home/cache
+export XDG_RUNTIME_DIR=$home/runtime
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# pelko must use the X server below, not a platform inherited from the caller.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
+rm -f "$work"/[0-9][0-9]-*.png
+
+# --- X server and tray host -------------------------------------------------------------------
+# Xvfb picks a free display itself and writes its number to the file once it accepts clients.
+: >"$work/display"
+start Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log"
+wait_for 15 grep -q '[0-9]' "$work/display" || die "Xvfb did not start (see $work/xvfb.log)"
+DISPLAY=:$(tr -dc 0-9 <"$work/display")
+export DISPLAY
+say "display $DISPLAY"
+
+start trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1
+wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null ||
+    die "trayer did not start (see $work/trayer.log)"
+
+visible_pelko_windows() {
+    xdotool search --onlyvisible --class pelko 2>/dev/null | sort
+}
+
+# Whether a window is a message box ("dialog") or a pop-up menu ("menu"). Tooltips are
+# neither: they are small, and a tooltip of the tray icon must not pass for a menu.
+is_kind() {
+    local id=$1 kind=$2 X Y WIDTH HEIGHT SCREEN WINDOW
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+        [[ $kind == dialog ]]
+        return
+    fi
+    [[ $kind == menu ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    ((HEIGHT >= 50))
+}
+
+# Waits for a visible pelko window of a kind that is not in the list $1; prints its id.
+new_window() {
+    local before=$1 kind=$2 seconds=$3 id
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        for id in $(visible_pelko_windows); do
+            if ! grep -qx "$id" <<<"$before" && is_kind "$id" "$kind"; then
+                printf '%s\n' "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+is_gone() {
+    ! visible_pelko_windows | grep -qx "$1"
+}
+
+# Puts text on the clipboard; xclip keeps serving it until another program takes it over.
+clipboard_in=
+set_clipboard() {
+    printf '%s' "$1" >"$work/clipboard-in"
+    if [[ -n $clipboard_in ]]; then
+        stop "$clipboard_in"
+    fi
+    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
+    clipboard_in=$started
+    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
+        die "xclip did not take the clipboard"
+}
+
+read_clipboard() {
+    # Wait until pelko has replaced the text, then read it once more for the comparison.
+    wait_for 5 sh -c '! xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in"
+    xclip -selection clipboard -o >"$1" 2>/dev/null
+}
+
+# Clicks at a point of the screen: click_at X Y BUTTON [xdotool click options].
+click_at() {
+    local x=$1 y=$2 button=$3 X Y SCREEN WINDOW
+    shift 3
+    # mousemove --sync waits for a motion, which never comes when the pointer is already there.
+    eval "$(xdotool getmouselocation --shell)"
+    if ((X != x || Y != y)); then
+        xdotool mousemove --sync "$x" "$y"
+    fi
+    xdotool click "$@" "$button"
+}
+
+# Clicks at a point given in twips of the main window's client area.
+click_twips() {
+    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
+    local window=$1 x=$2 y=$3 X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The window is 2760 twips wide: that gives the twips per pixel whatever the DPI.
+    local px=$((X + (x * WIDTH + 1380) / 2760)) py=$((Y + (y * WIDTH + 1380) / 2760))
+    click_at "$px" "$py" 1
+}
+
+# Answers the confirmation that follows a quotation with Return; fails if none appears.
+confirm() {
+    local before=$1 what=$2 box
+    if ! box=$(new_window "$before" dialog 10); then
+        fail "$what: no confirmation appeared"
+        shot "no-confirmation"
+        return 1
+    fi
+    shot "$what-confirmation"
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key --clearmodifiers Return
+    wait_for 5 is_gone "$box" || fail "$what: the confirmation did not close on Return"
+    return 0
+}
+
+expect_quotation() {
+    local what=$1 text=$2
+    quote_expectation "$text" '>' >"$work/$what-expected"
+    if [[ ${PELKO_E2E_BREAK:-0} == 1 ]]; then
+        printf 'deliberately wrong\n' >>"$work/$what-expected"
+    fi
+    read_clipboard "$work/$what-clipboard"
+    same_bytes "$what" "$work/$what-expected" "$work/$what-clipboard"
+}
+
+start_pelko() {
+    start "$pelko" >>"$work/pelko.log" 2>&1
+    app=$started
+}
+
+# The window that trayer embeds for pelko's icon, if there is one.
+tray_icon() {
+    local panel id
+    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1) || return 1
+    [[ -n $panel ]] || return 1
+    for id in $(visible_pelko_windows); do
+        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
+            printf '%s\n' "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Clicks the middle of the tray icon: click_tray BUTTON [xdotool click options].
+click_tray() {
+    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
+    local button=$1 X Y WIDTH HEIGHT SCREEN WINDOW
+    shift
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$button" "$@"
+}
+
+# A process of ours that has ended is a zombie until it is waited for.
+has_ended() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [[ -z $state || $state == Z* ]]
+}
+
+# --- 1. the main button ---------------------------------------------------------------------
+: >"$work/pelko.log"
+start_pelko
+wait_for 15 xdotool search --onlyvisible --name '^Pelko$' >/dev/null ||
+    die "the main window did not appear (see $work/pelko.log)"
+main=$(xdotool search --onlyvisible --name '^Pelko$' | head -1)
+shot "start"
+
+# Several lines of Japanese, a line starting with an ideographic space, an empty line,
+# characters outside Shift_JIS (a variant kanji and an emoji), markup characters, and a
+# line break at the end.
+text1=$'引用のテストです。\n　全角スペースで始まる行\n\n𠮷野家で😀 <b>&amp;</b>\n最後の行\n'
+set_clipboard "$text1"
+before=$(visible_pelko_windows)
+# cmdDO: 240, 1960 twips with the decoration panel closed, 2295 x 375 twips.
+click_twips "$main" $((240 + 2295 / 2)) $((1960 + 375 / 2))
+confirm "$before" "button"
+expect_quotation "button" "$text1"
+shot "button-done"
+
+# --- 2. the tray icon -----------------------------------------------------------------------
+before=$(visible_pelko_windows)
+# cmdTool(1), "タスクトレイに入れる": 120, 70 twips, 375 x 330 twips.
+click_twips "$main" $((120 + 375 / 2)) $((70 + 330 / 2))
+if ! wait_for 10 is_gone "$main"; then
+    die "the main window did not hide on タスクトレイに入れる"
+fi
+wait_for 10 tray_icon >/dev/null || die "no tray icon appeared in trayer"
+tray=$(tray_icon)
+shot "in-tray"
+
+
+# CR LF and lone CR line ends, and no line break at the end.
+text2=$'トレイから引用\r\n二行目\r三行目'
+set_clipboard "$text2"
+before=$(visible_pelko_windows)
+click_tray 1
+confirm "$before" "tray-click"
+expect_quotation "tray-click" "$text2"
+
+# A double click quotes once: quoting twice would put two marks before every line.
+text3=$'ダブルクリックでも一回だけ\n'
+set_clipboard "$text3"
+before=$(visible_pelko_windows)
+click_tray 1 --repeat 2 --delay 80
+confirm "$before" "tray-double-click"
+expect_quotation "tray-double-click" "$text3"
+if extra=$(new_window "$before" dialog 2); then
+    fail "tray-double-click: a second confirmation appeared"
+    shot "second-confirmation"
+    xdotool windowfocus --sync "$extra" 2>/dev/null
+    xdotool key --clearmodifiers Return
+fi
+xclip -selection clipboard -o >"$work/tray-double-click-later" 2>/dev/null
+same_bytes "tray-double-click, two seconds later" "$work/tray-double-click-expected" \
+    "$work/tray-double-click-later"
+
+# --- 3. ending from the tray menu, starting again in the tray ---------------------------------
+# Right button on the icon, then the access key of "終了(&X)".
+quit_from_tray() {
+    local what=$1 menu before
+    before=$(visible_pelko_windows)
+    click_tray 3
+    menu=$(new_window "$before" menu 5) || {
+        fail "$what: the tray menu did not open"
+        return 1
+    }
+    shot "$what-menu"
+    xdotool windowfocus --sync "$menu" 2>/dev/null
+    xdotool key --clearmodifiers x
+    if wait_for 10 has_ended "$app"; then
+        wait "$app"
+        local status=$?
+        ((status == 0)) || fail "$what: pelko ended with status $status"
+        stop "$app"
+        return 0
+    fi
+    fail "$what: pelko did not end from 終了(&X)"
+    return 1
+}
+
+quit_from_tray "quit" || die "cannot go on without ending pelko"
+if ! grep -qx 'Visible=false' "$store" && ! grep -qx 'Visible=False' "$store"; then
+    fail "ending from the tray did not save Visible=False in $store"
+fi
+
+start_pelko
+if wait_for 15 tray_icon >/dev/null; then
+    tray=$(tray_icon)
+    sleep 0.5
+    if visible_pelko_windows | grep -qvx "$tray"; then
+        fail "restart: the main window is shown, the program should start in the tray"
+    fi
+    shot "restart-in-tray"
+    # Still quoting from the tray after the restart.
+    text4=$'再起動後も引用できる\n'
+    set_clipboard "$text4"
+    before=$(visible_pelko_windows)
+    click_tray 1
+    confirm "$before" "restart-click"
+    expect_quotation "restart-click" "$text4"
+    quit_from_tray "quit-again"
+else
+    fail "restart: no tray icon appeared"
+    shot "restart"
+fi
+
+if ((failures > 0)); then
+    say "$failures check(s) failed; screenshots and files in $work" >&2
+    exit 1
+fi
+say "all checks passed; screenshots in $work"
+exit 0
