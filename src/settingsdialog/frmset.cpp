@@ -1,0 +1,418 @@
+#include "settingsdialog/frmset.h"
+
+#include "mainwindow/looks.h"
+#include "mainwindow/shape.h"
+#include "mainwindow/twips.h"
+#include "platform/dialogs.h"
+#include "platform/surfacewidget.h"
+#include "quoting/lineconversion.h"
+#include "settings/settingslists.h"
+#include "settings/settingsstore.h"
+#include "settings/valueforms.h"
+#include "settingsdialog/fieldtext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace pelko {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The client area, in twips.
+constexpr int ClientWidth = 3885;
+constexpr int ClientHeight = 3945;
+
+constexpr quint32 Grey = 0x00808080;
+constexpr quint32 White = 0x00FFFFFF;
+
+const QString System = u"System"_s;
+
+QStringList defaultQuoteMarks()
+{
+    return {u">"_s, u">>"_s, u"》"_s, u"＞"_s, u"|"_s};
+}
+
+QStringList defaultRuleLines()
+{
+    return {u"_"_s, u"-"_s, u"*"_s, u"="_s};
+}
+
+QStringList listItems(const QListWidget *list)
+{
+    QStringList items;
+    items.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+// Every item of the main window's list but the first, the none entry.
+QStringList itemsAfterNoneEntry(const QComboBox *list)
+{
+    QStringList items;
+    for (int i = 1; i < list->count(); ++i)
+        items.append(list->itemText(i));
+    return items;
+}
+
+void refill(QComboBox *list, const QStringList &items)
+{
+    list->clear();
+    list->addItem(NoneEntry());
+    list->addItems(items);
+}
+
+// The dialog open at the moment, so that a second opening (from the tray menu, which a
+// modal dialog does not block) shows it instead of a rival copy of the same settings.
+QPointer<frmSET> &openDialog()
+{
+    static QPointer<frmSET> dialog;
+    return dialog;
+}
+
+} // namespace
+
+frmSET::frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint)
+    , m_cmbMAIN(cmbMAIN)
+    , m_cmbLINE(cmbLINE)
+    , m_store(store)
+    , m_dialogs(dialogs)
+{
+    Q_ASSERT(cmbMAIN && cmbLINE);
+    setObjectName(u"frmSET"_s);
+    setWindowTitle(u"Pelko"_s);
+    setFont(uiFont(9));
+    setBackground(this, palette().color(QPalette::Active, QPalette::Button));
+    const Twips twips = Twips::of(this);
+    setFixedSize(twips.toPixels(ClientWidth), twips.toPixels(ClientHeight));
+
+    buildControls();
+    setTabOrderChain();
+    load(owner);
+    m_chkOK->setFocus(Qt::OtherFocusReason);
+}
+
+frmSET::~frmSET()
+{
+    // QDialog hides the dialog on its way out, after the strip is gone; the focus leaving
+    // picTAB then must not reach the strip.
+    disconnect(m_picTAB, nullptr, this, nullptr);
+}
+
+void frmSET::showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
+                       Dialogs &dialogs)
+{
+    if (frmSET *open = openDialog()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    // On the heap and guarded: the owner may go while the dialog runs (the session ends),
+    // and takes its child with it.
+    QPointer<frmSET> dialog = new frmSET(owner, cmbMAIN, cmbLINE, store, dialogs);
+    openDialog() = dialog;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    delete dialog.data();
+}
+
+void frmSET::buildControls()
+{
+    const Twips twips = Twips::of(this);
+    auto place = [&](QWidget *widget, const QString &name, int left, int top, int width, int height) {
+        widget->setObjectName(name);
+        widget->setGeometry(twips.rect(left, top, width, height));
+    };
+    auto label = [&](QWidget *page, const QString &name, const QString &text, int left, int top, int width,
+                     int height) {
+        auto *result = new QLabel(text, page);
+        place(result, name, left, top, width, height);
+        result->setTextFormat(Qt::PlainText);
+        result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return result;
+    };
+    auto button = [&](QWidget *parent, const QString &name, const QString &text, int left, int top, int width,
+                      int height) {
+        auto *result = new QPushButton(text, parent);
+        place(result, name, left, top, width, height);
+        // Enter is the focused button's alone (see keyPressEvent); no button is the
+        // dialog's default.
+        result->setAutoDefault(false);
+        return result;
+    };
+    auto line = [&](QWidget *page, const QString &name, quint32 color, int left, int top, int right) {
+        auto *result = new Shape(Shape::Kind::Line, QColor(), colorFromValue(color), page);
+        place(result, name, left, top, right - left, 15);
+        return result;
+    };
+    auto list = [&](QWidget *page, const QString &name) {
+        auto *result = new QListWidget(page);
+        place(result, name, 240, 600, 2055, 1200);
+        QFont font(u"ＭＳ Ｐゴシック"_s);
+        font.setPointSizeF(14.25);
+        result->setFont(font);
+        result->setSelectionMode(QAbstractItemView::SingleSelection);
+        result->setSortingEnabled(false);
+        return result;
+    };
+    auto numberField = [&](QWidget *page, const QString &name, int left, int top) {
+        auto *result = new QLineEdit(page);
+        place(result, name, left, top, 495, 270);
+        connect(result, &QLineEdit::textChanged, this, [this, result] { checkNumberField(result); });
+        return result;
+    };
+
+    // The strip draws on picTAB at its final size, so it is placed before the tabs are added
+    // (in load()); it keeps the dialog's font and the button face.
+    m_picTAB = new SurfaceWidget(this);
+    place(m_picTAB, u"picTAB"_s, 120, 120, 3615, 3255);
+    for (std::size_t i = 0; i < m_picTAB_Page.size(); ++i) {
+        auto *page = new QWidget(this);
+        page->setObjectName(u"picTAB_Page_"_s + QString::number(i));
+        setBackground(page, palette().color(QPalette::Active, QPalette::Button));
+        m_picTAB_Page[i] = page;
+    }
+
+    m_cmdOK = button(this, u"cmdOK"_s, u"OK"_s, 1200, 3480, 1215, 375);
+    m_cmdCAN = button(this, u"cmdCAN"_s, u"ｷｬﾝｾﾙ"_s, 2520, 3480, 1215, 375);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmSET::cmdOK_Click);
+    connect(m_cmdCAN, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Lines and labels first on every page, so that the controls stand above them.
+    QWidget *general = m_picTAB_Page[0];
+    m_Line4 = line(general, u"Line4"_s, Grey, 360, 720, 3120);
+    m_Line3 = line(general, u"Line3"_s, White, 360, 735, 3120);
+    m_Label4 = label(general, u"Label4"_s, u"空白文字数 ："_s, 240, 960, 1335, 255);
+    m_Label5 = label(general, u"Label5"_s, u"文字（全角）"_s, 2040, 960, 1695, 255);
+    m_chkOK = new QCheckBox(u"引用をつけた旨の確認を出す。"_s, general);
+    place(m_chkOK, u"chkOK"_s, 240, 240, 2895, 375);
+    m_txtSpace = numberField(general, u"txtSpace"_s, 1440, 960);
+
+    QWidget *marks = m_picTAB_Page[1];
+    m_Label1 = label(marks, u"Label1"_s, u"引用符の種類 ："_s, 120, 240, 2295, 255);
+    m_lstPELKO = list(marks, u"lstPELKO"_s);
+    m_cmdADD = button(marks, u"cmdADD"_s, u"追加"_s, 2400, 600, 975, 255);
+    m_cmdDEL = button(marks, u"cmdDEL"_s, u"削除"_s, 2400, 960, 975, 255);
+    m_cmdITI = button(marks, u"cmdITI"_s, u"初期設定"_s, 2400, 1560, 975, 255);
+    connect(m_cmdADD, &QPushButton::clicked, this,
+            [this] { addItem(m_lstPELKO, u"引用符を入力してください。"_s); });
+    connect(m_cmdDEL, &QPushButton::clicked, this, [this] { deleteItem(m_lstPELKO); });
+    connect(m_cmdITI, &QPushButton::clicked, this,
+            [this] { resetList(m_lstPELKO, u"引用符の内容を初期設定に戻します。"_s, defaultQuoteMarks()); });
+
+    QWidget *lines = m_picTAB_Page[2];
+    m_Line1 = line(lines, u"Line1"_s, Grey, 360, 2040, 3120);
+    m_Line2 = line(lines, u"Line2"_s, White, 360, 2055, 3120);
+    m_Label2 = label(lines, u"Label2"_s, u"上下罫線の種類 ："_s, 120, 240, 2295, 255);
+    m_Label3 = label(lines, u"Label3"_s, u"罫線幅 ："_s, 120, 2280, 1335, 255);
+    m_labLINE = label(lines, u"labLINE"_s, u"桁（半角文字数）"_s, 1560, 2340, 1695, 255);
+    m_lstLINE = list(lines, u"lstLINE"_s);
+    m_cmdADD_L = button(lines, u"cmdADD_L"_s, u"追加"_s, 2400, 600, 975, 255);
+    m_cmdDEL_L = button(lines, u"cmdDEL_L"_s, u"削除"_s, 2400, 960, 975, 255);
+    m_cmdITI_L = button(lines, u"cmdITI_L"_s, u"初期設定"_s, 2400, 1560, 975, 255);
+    m_txtLINE = numberField(lines, u"txtLINE"_s, 960, 2280);
+    connect(m_cmdADD_L, &QPushButton::clicked, this,
+            [this] { addItem(m_lstLINE, u"罫線に使用する文字を入力してください。"_s); });
+    connect(m_cmdDEL_L, &QPushButton::clicked, this, [this] { deleteItem(m_lstLINE); });
+    connect(m_cmdITI_L, &QPushButton::clicked, this,
+            [this] { resetList(m_lstLINE, u"上下罫線の内容を初期設定に戻します。"_s, defaultRuleLines()); });
+
+    connect(m_picTAB, &SurfaceWidget::gotFocus, this, [this] { m_TabStrip.GotFocus(); });
+    connect(m_picTAB, &SurfaceWidget::lostFocus, this, [this] { m_TabStrip.LostFocus(); });
+    connect(m_picTAB, &SurfaceWidget::keyDown, this, &frmSET::picTAB_KeyDown);
+    connect(m_picTAB, &SurfaceWidget::mouseDown, this, &frmSET::picTAB_MouseDown);
+}
+
+void frmSET::setTabOrderChain()
+{
+    // Hidden pages take their controls out of the round, so it starts on chkOK.
+    const QList<QWidget *> chain{m_chkOK,    m_cmdOK,    m_cmdCAN,   m_picTAB,  m_cmdITI,
+                                 m_cmdADD,   m_cmdDEL,   m_lstPELKO, m_lstLINE, m_cmdDEL_L,
+                                 m_cmdADD_L, m_cmdITI_L, m_txtLINE,  m_txtSpace};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmSET::load(QWidget *owner)
+{
+    m_TabStrip.setPicture(&m_picTAB->surface());
+    m_TabStrip.Add(u"一般"_s);
+    m_TabStrip.Add(u"引用符"_s);
+    m_TabStrip.Add(u"上下罫線"_s);
+    m_TabStrip.setSelectedIndex(0);
+
+    const Twips twips = Twips::of(this);
+    const QRect pageArea = twips.rect(m_TabStrip.ClientLeft(), m_TabStrip.ClientTop(),
+                                      m_TabStrip.ClientWidth(), m_TabStrip.ClientHeight());
+    for (QWidget *page : m_picTAB_Page) {
+        page->setFocusPolicy(Qt::NoFocus);
+        page->setGeometry(pageArea);
+    }
+    showSelectedPage();
+
+    if (owner)
+        setWindowIcon(owner->windowIcon());
+
+    // The switch shows what the quote command will do: it confirms only for exactly 1, and
+    // takes a text that is no number for the default, 1.
+    m_chkOK->setChecked(ReadIntegerSetting(m_store, System, u"AddCheck"_s, 1) == 1);
+
+    m_lstPELKO->addItems(itemsAfterNoneEntry(m_cmbMAIN));
+    m_lstLINE->addItems(itemsAfterNoneEntry(m_cmbLINE));
+
+    // Setting a text runs the check when it changes it; a stored empty text changes
+    // nothing, so the check runs once more for it.
+    m_txtLINE->setText(m_store.ReadSetting(System, u"LineWidth"_s, u"40"_s));
+    checkNumberField(m_txtLINE);
+    m_txtSpace->setText(m_store.ReadSetting(System, u"SpaceWidth"_s, u"5"_s));
+    checkNumberField(m_txtSpace);
+}
+
+void frmSET::showSelectedPage()
+{
+    for (std::size_t i = 0; i < m_picTAB_Page.size(); ++i)
+        m_picTAB_Page[i]->setVisible(qint16(i) == m_TabStrip.SelectedIndex());
+}
+
+void frmSET::picTAB_KeyDown(qint16 KeyCode, qint16 Shift)
+{
+    m_TabStrip.KeyDown(KeyCode, Shift);
+    showSelectedPage();
+}
+
+void frmSET::picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y)
+{
+    m_TabStrip.MouseDown(Button, Shift, x, y);
+    showSelectedPage();
+}
+
+void frmSET::addItem(QListWidget *list, const QString &prompt)
+{
+    // Cancel answers the empty text, which adds nothing either.
+    const QString item = trimBlanks(m_dialogs.inputBox(prompt, u"Pelko"_s, QString()));
+    if (!item.isEmpty())
+        list->addItem(item);
+}
+
+void frmSET::deleteItem(QListWidget *list)
+{
+    // Decided by the selection, not by the selected text: an empty item (a key missing from
+    // the store) can be deleted like any other.
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (list->count() == 1) {
+        m_dialogs.messageBox(u"最低１つは登録しておかなければなりません。"_s, Dialogs::Buttons::Ok,
+                             Dialogs::Icon::Warning);
+        return;
+    }
+    const QString prompt = selected.first()->text() + u"　・・・を削除します。"_s;
+    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information) !=
+        Dialogs::Answer::Ok)
+        return;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected()) {
+            delete list->takeItem(i);
+            break;
+        }
+    }
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+}
+
+void frmSET::resetList(QListWidget *list, const QString &prompt, const QStringList &defaults)
+{
+    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information) !=
+        Dialogs::Answer::Ok)
+        return;
+    list->clear();
+    list->addItems(defaults);
+}
+
+void frmSET::checkNumberField(QLineEdit *field)
+{
+    const std::optional<NumberCorrection> correction = correctNumberText(field->text());
+    if (!correction)
+        return;
+    for (int i = 0; i < correction->removedLast; ++i)
+        m_dialogs.beep();
+    // Raises the check again, on a text that passes.
+    field->setText(correction->text);
+    if (correction->removedLast > 0)
+        field->setCursorPosition(int(field->text().size()));
+}
+
+void frmSET::cmdOK_Click()
+{
+    save();
+    accept();
+}
+
+void frmSET::save()
+{
+    m_store.WriteSetting(System, u"AddCheck"_s, FlagText(m_chkOK->isChecked()));
+
+    const QStringList marks = listItems(m_lstPELKO);
+    RewriteQuoteMarks(m_store, marks);
+    refill(m_cmbMAIN, marks);
+    // The first quote mark; with no quote marks left, the none entry.
+    const int firstMark =
+        marks.isEmpty() ? 0 : m_cmbMAIN->findText(marks.first(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_cmbMAIN->setCurrentIndex(firstMark);
+
+    RewriteRuleLines(m_store, listItems(m_lstLINE));
+    refill(m_cmbLINE, listItems(m_lstLINE));
+    m_cmbLINE->setCurrentIndex(0);
+
+    m_store.WriteSetting(System, u"LineWidth"_s, IntegerText(numberFieldValue(m_txtLINE->text(), 40)));
+    m_store.WriteSetting(System, u"SpaceWidth"_s, IntegerText(numberFieldValue(m_txtSpace->text(), 5)));
+    m_store.sync();
+}
+
+void frmSET::keyPressEvent(QKeyEvent *event)
+{
+    // No button stands for Enter or Esc: Enter presses the focused button only, Esc does
+    // nothing.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget())) {
+            focused->click();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    case Qt::Key_Escape:
+        QWidget::keyPressEvent(event);
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void frmSET::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, not on the owner, which may be hidden in the tray.
+    const QWidget *owner = parentWidget();
+    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+} // namespace pelko

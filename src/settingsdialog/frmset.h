@@ -1,0 +1,92 @@
+#pragma once
+
+#include "settingsdialog/ctabstrip.h"
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace pelko {
+
+class Dialogs;
+class SettingsStore;
+class Shape;
+class SurfaceWidget;
+
+// The settings dialog: the quote-mark and rule-line lists, the rule width, the indentation
+// width and the confirmation switch, on three pages under a self-drawn tab strip. It copies
+// the two lists from the main window's drop-down lists when it is built; OK writes every
+// setting to the store and refills both drop-downs, Cancel and the close box discard the
+// edits. Build one for every opening; showModal() does that.
+class frmSET : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // owner gives the dialog its icon and is blocked while it is open; it may be hidden
+    // (the program in the tray) or null. cmbMAIN and cmbLINE are the main window's
+    // quote-mark and rule-line lists, the none entry first.
+    frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs);
+    ~frmSET() override;
+
+    // Builds the dialog afresh, shows it modally and destroys it when it closes.
+    static void showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
+                          Dialogs &dialogs);
+
+    const cTabStrip &tabStrip() const { return m_TabStrip; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void setTabOrderChain();
+    void load(QWidget *owner);
+    void showSelectedPage();
+
+    void picTAB_KeyDown(qint16 KeyCode, qint16 Shift);
+    void picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y);
+    void addItem(QListWidget *list, const QString &prompt);
+    void deleteItem(QListWidget *list);
+    void resetList(QListWidget *list, const QString &prompt, const QStringList &defaults);
+    void checkNumberField(QLineEdit *field);
+    void cmdOK_Click();
+    void save();
+
+    QComboBox *m_cmbMAIN;
+    QComboBox *m_cmbLINE;
+    SettingsStore &m_store;
+    Dialogs &m_dialogs;
+    cTabStrip m_TabStrip;
+
+    SurfaceWidget *m_picTAB = nullptr;
+    std::array<QWidget *, 3> m_picTAB_Page{};
+    QPushButton *m_cmdOK = nullptr, *m_cmdCAN = nullptr;
+
+    // Page 0, general.
+    QCheckBox *m_chkOK = nullptr;
+    Shape *m_Line3 = nullptr, *m_Line4 = nullptr;
+    QLabel *m_Label4 = nullptr, *m_Label5 = nullptr;
+    QLineEdit *m_txtSpace = nullptr;
+
+    // Page 1, quote marks.
+    QLabel *m_Label1 = nullptr;
+    QListWidget *m_lstPELKO = nullptr;
+    QPushButton *m_cmdADD = nullptr, *m_cmdDEL = nullptr, *m_cmdITI = nullptr;
+
+    // Page 2, rule lines.
+    QLabel *m_Label2 = nullptr, *m_Label3 = nullptr, *m_labLINE = nullptr;
+    QListWidget *m_lstLINE = nullptr;
+    QPushButton *m_cmdADD_L = nullptr, *m_cmdDEL_L = nullptr, *m_cmdITI_L = nullptr;
+    Shape *m_Line1 = nullptr, *m_Line2 = nullptr;
+    QLineEdit *m_txtLINE = nullptr;
+};
+
+} // namespace pelko
