@@ -1,1 +1,134 @@
-int main() { return 0; }
+// pelko-quote: quotes standard input onto standard output with Pelko's quoting engine.
+//
+// No QCoreApplication is created: the filter needs no event loop, starts faster without one,
+// and Qt would otherwise warn on standard error under a non-UTF-8 locale. Arguments are taken
+// as UTF-8 whatever the locale says.
+
+#include "cli/filteroptions.h"
+#include "cli/standardstreams.h"
+#include "cli/storesnapshot.h"
+#include "cli/utf8.h"
+#include "quoting/lineconversion.h"
+#include "settings/settingsstore.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Refused: a usage error, or input that is not valid UTF-8; nothing is written then.
+enum ExitStatus { Success = 0, IoFailure = 1, Refused = 2 };
+
+void report(const QString &message)
+{
+    // Nothing is left to do when standard error fails too.
+    (void)writeAll(STDERR_FILENO, (u"pelko-quote: "_s + message + u'\n').toUtf8());
+}
+
+int usageError(const QString &message)
+{
+    report(message);
+    report(u"try 'pelko-quote --help'"_s);
+    return Refused;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int writeFailure(int error)
+{
+    report(u"cannot write standard output: "_s + systemError(error));
+    return IoFailure;
+}
+
+// A failing close can be the first report of a failed write, for example on a network file
+// system; a standard output that was never open is no failure when nothing was written.
+int closeStandardOutput()
+{
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF)
+        return writeFailure(errno);
+    return Success;
+}
+
+// Standard input is mapped when it is a regular file; a file that another program shortens
+// meanwhile makes the missing pages fault. The quotation is then incomplete: say so and fail.
+extern "C" void onBusError(int)
+{
+    static const char message[] = "pelko-quote: cannot read standard input: the file was shortened while "
+                                  "being read\n";
+    (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(IoFailure);
+}
+
+int writeText(const QString &text)
+{
+    if (const int error = writeAll(STDOUT_FILENO, text.toUtf8()))
+        return writeFailure(error);
+    return closeStandardOutput();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A reader that goes away must show up as a failed write (EPIPE), not end the program quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (const qsizetype bad = indexOfInvalidUtf8(argument); bad >= 0)
+            return usageError(u"argument %1 is not valid UTF-8 at byte %2"_s.arg(i).arg(bad));
+        arguments.append(QString::fromUtf8(argument));
+    }
+
+    const ParsedArguments parsed = parseFilterArguments(arguments);
+    if (!parsed.error.isEmpty())
+        return usageError(parsed.error);
+    switch (parsed.arguments.action) {
+    case FilterArguments::Action::Help:
+        return writeText(filterHelpText(SettingsStore::defaultFileName()));
+    case FilterArguments::Action::Version:
+        return writeText(u"pelko-quote " PELKO_VERSION "\n"_s);
+    case FilterArguments::Action::Quote:
+        break;
+    }
+
+    QuoteOptions options;
+    {
+        const StoreSnapshot snapshot(SettingsStore::defaultFileName());
+        if (!snapshot.store()) {
+            report(u"cannot read the settings: "_s + snapshot.errorString());
+            return IoFailure;
+        }
+        options = resolveQuoteOptions(parsed.arguments, *snapshot.store());
+    }
+
+    std::signal(SIGBUS, onBusError);
+    const StandardInput input(STDIN_FILENO);
+    if (input.error()) {
+        report(u"cannot read standard input: "_s + systemError(input.error()));
+        return IoFailure;
+    }
+    if (const qsizetype bad = indexOfInvalidUtf8(input.bytes()); bad >= 0) {
+        report(u"standard input is not valid UTF-8 at byte %1"_s.arg(bad));
+        return Refused;
+    }
+
+    int writeError = 0;
+    const bool written =
+        QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
+            writeError = writeAll(STDOUT_FILENO, piece);
+            return writeError == 0;
+        });
+    if (!written)
+        return writeFailure(writeError);
+    return closeStandardOutput();
+}

@@ -1,0 +1,142 @@
+// Throughput of the quoting engine on the sample text, in UTF-16 and in UTF-8, and of the
+// filter's UTF-8 check, for a 1 MB and a 100 MB text.
+
+#include "cli/utf8.h"
+#include "quoting/lineconversion.h"
+#include "sampletext.h"
+
+#include <benchmark/benchmark.h>
+#include <map>
+
+using namespace pelko;
+
+namespace {
+
+constexpr qsizetype OneMegabyte = 1000 * 1000;
+
+// The texts are made once per size and shared by every benchmark.
+const QByteArray &utf8Text(qsizetype size)
+{
+    static std::map<qsizetype, QByteArray> texts;
+    auto found = texts.find(size);
+    if (found == texts.end())
+        found = texts.emplace(size, sampleText(size)).first;
+    return found->second;
+}
+
+const QString &utf16Text(qsizetype size)
+{
+    static std::map<qsizetype, QString> texts;
+    auto found = texts.find(size);
+    if (found == texts.end())
+        found = texts.emplace(size, QString::fromUtf8(utf8Text(size))).first;
+    return found->second;
+}
+
+// What `pelko-quote --mark '>' --no-rule --style 0 --no-html` uses.
+QuoteOptions plainOptions()
+{
+    QuoteOptions options;
+    options.Mark = QStringLiteral(">");
+    options.Line = NoneEntry();
+    options.LineEnd = QStringLiteral("\n");
+    return options;
+}
+
+// Rule lines, tab indentation with packing and decoration on every line.
+QuoteOptions decoratedOptions()
+{
+    QuoteOptions options = plainOptions();
+    options.Line = QStringLiteral("-");
+    options.Style = LineStyle::TabPacked;
+    options.Decorate = true;
+    options.Tags.TagData[0] = QStringLiteral("#FF0000");
+    options.Tags.TagB[2] = true;
+    return options;
+}
+
+void setBytes(benchmark::State &state, qsizetype size)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+void BM_QuoteText(benchmark::State &state, QuoteOptions options)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QString &text = utf16Text(size);
+    for (auto _ : state) {
+        QString result = QuoteText(text, options, PosixTextFileRules);
+        benchmark::DoNotOptimize(result.constData());
+    }
+    setBytes(state, size);
+}
+
+void BM_QuoteUtf8Text(benchmark::State &state, QuoteOptions options)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    for (auto _ : state) {
+        QByteArray result = QuoteUtf8Text(text, options, PosixTextFileRules);
+        benchmark::DoNotOptimize(result.constData());
+    }
+    setBytes(state, size);
+}
+
+// The filter's way: the result handed on in pieces instead of built whole.
+void BM_QuoteUtf8TextToSink(benchmark::State &state, QuoteOptions options)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    for (auto _ : state) {
+        qsizetype total = 0;
+        QuoteUtf8Text(text, options, PosixTextFileRules, [&total](QByteArrayView piece) {
+            total += piece.size();
+            benchmark::DoNotOptimize(piece.data());
+            return true;
+        });
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, size);
+}
+
+void BM_ValidateUtf8(benchmark::State &state)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(indexOfInvalidUtf8(text));
+    setBytes(state, size);
+}
+
+// Decoding to UTF-16 and back, which a UTF-16 filter would pay on top of QuoteText.
+void BM_Utf8RoundTrip(benchmark::State &state)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    for (auto _ : state) {
+        QByteArray back = QString::fromUtf8(text).toUtf8();
+        benchmark::DoNotOptimize(back.constData());
+    }
+    setBytes(state, size);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_QuoteText, plain, plainOptions())->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuoteText, decorated, decoratedOptions())
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuoteUtf8Text, plain, plainOptions())->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuoteUtf8Text, decorated, decoratedOptions())
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuoteUtf8TextToSink, plain, plainOptions())
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateUtf8)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8RoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "quoting/lineconversion.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace pelko {
+
+class SettingsStore;
+
+// What the command line asks for. Every choice left out is taken from the settings store.
+struct FilterArguments
+{
+    enum class Action { Quote, Help, Version };
+
+    Action action = Action::Quote;
+    std::optional<QString> mark;
+    std::optional<QString> line;
+    std::optional<qint16> lineWidth;
+    std::optional<qint16> spaceWidth;
+    std::optional<LineStyle> style;
+    std::optional<bool> decorate;
+    std::optional<bool> lineBreakTag;
+    std::optional<bool> crLf;
+};
+
+struct ParsedArguments
+{
+    FilterArguments arguments;
+    QString error; // empty when the arguments are usable
+};
+
+// Parses the arguments after the program name. Options take their value as the next argument
+// or after "=" ("--mark '>'", "--mark='>'"); a later option overrides an earlier one.
+ParsedArguments parseFilterArguments(const QStringList &arguments);
+
+// The options of one run: the command line's choices, the rest as the main window would quote
+// with what the store holds. Reads the store only.
+QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store);
+
+// The text of --help; storeFile is the settings file that the defaults come from.
+QString filterHelpText(const QString &storeFile);
+
+} // namespace pelko

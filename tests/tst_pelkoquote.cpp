@@ -1,0 +1,839 @@
+// Runs the real pelko-quote program: options, defaults from a settings store, line ends,
+// characters, refused input and failing output.
+
+#include "settings/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Feed { Pipe, File };
+
+struct FilterRun
+{
+    QByteArray out;
+    QByteArray err;
+    int exitCode = -1;
+    bool normalExit = false;
+};
+
+const QByteArray ZS = "\xE3\x80\x80"; // U+3000, the full-width space
+
+// What "--mark '>'" with LF line ends makes of text read as a POSIX text file.
+QByteArray quotedByLines(const QByteArray &text)
+{
+    QByteArrayList lines = text.split('\n');
+    if (text.endsWith('\n'))
+        lines.removeLast();
+    QByteArray result;
+    for (const QByteArray &line : std::as_const(lines))
+        result += '>' + line + '\n';
+    return result;
+}
+
+// Mixed Japanese and ASCII lines of about size bytes, some empty, some long.
+QByteArray mixedText(qsizetype size)
+{
+    const QByteArrayList words{"日本語", "text", "　", " ", "😀", "引用符", "<b>", "\t", "1.5", "（なし）"};
+    QByteArray text;
+    quint32 state = 12345;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const int count = (state >> 16) % 30;
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += words[(state >> 16) % words.size()];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A store entry written as "Section/Key=value"; the value may hold further "=".
+void writeEntries(SettingsStore &store, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const qsizetype slash = entry.indexOf(u'/');
+        const qsizetype equals = entry.indexOf(u'=');
+        store.WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
+                           entry.mid(equals + 1));
+    }
+}
+
+} // namespace
+
+class TestPelkoQuote : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void options_data();
+    void options();
+    void storeDefaults_data();
+    void storeDefaults();
+    void storeIsOnlyRead_data();
+    void storeIsOnlyRead();
+    void missingStoreIsNotCreated();
+    void storeCannotBeCopied();
+    void lineEnds_data();
+    void lineEnds();
+    void charactersPassUnchanged_data();
+    void charactersPassUnchanged();
+    void largeInput_data();
+    void largeInput();
+    void fileFromItsCurrentOffset_data();
+    void fileFromItsCurrentOffset();
+    void fileWithoutSize();
+    void invalidUtf8_data();
+    void invalidUtf8();
+    void writeErrors_data();
+    void writeErrors();
+    void closedPipe_data();
+    void closedPipe();
+    void readError();
+    void usageErrors_data();
+    void usageErrors();
+    void argumentNotUtf8();
+    void help_data();
+    void help();
+    void version();
+
+private:
+    FilterRun run(const QStringList &arguments, const QByteArray &input, Feed feed = Feed::Pipe,
+                  const std::function<void(QProcess &)> &setUp = {});
+    QString configHome() const { return m_home->path() + u"/config"_s; }
+    QString storeFile() const { return configHome() + u"/Pelko/Pelko.ini"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestPelkoQuote::init()
+{
+    // Every test starts from an empty store of its own.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir().mkpath(configHome()));
+}
+
+FilterRun TestPelkoQuote::run(const QStringList &arguments, const QByteArray &input, Feed feed,
+                              const std::function<void(QProcess &)> &setUp)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    process.setProcessEnvironment(environment);
+    if (feed == Feed::File) {
+        const QString inputFile = m_home->filePath(u"input"_s);
+        QFile file(inputFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
+            qFatal("cannot write the input file");
+        file.close();
+        process.setStandardInputFile(inputFile);
+    }
+    if (setUp)
+        setUp(process);
+    process.start(QStringLiteral(PELKO_QUOTE_PATH), arguments);
+    if (!process.waitForStarted())
+        qFatal("pelko-quote did not start: %s", qPrintable(process.errorString()));
+    if (feed == Feed::Pipe) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    FilterRun result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    result.exitCode = process.exitCode();
+    result.normalExit = process.exitStatus() == QProcess::NormalExit;
+    return result;
+}
+
+void TestPelkoQuote::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray text = "abc\n def\n";
+    const QByteArray blanks = "  " + ZS + " abc\n\tdef\n";
+
+    QTest::newRow("empty store: mark >, no rule lines")
+        << QStringList{} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("--mark") << QStringList{u"--mark"_s, u"》"_s} << text << QByteArray("》abc\n》 def\n");
+    QTest::newRow("--mark=") << QStringList{u"--mark=>>"_s} << text << QByteArray(">>abc\n>> def\n");
+    QTest::newRow("--mark of several characters")
+        << QStringList{u"--mark"_s, u"> "_s} << text << QByteArray("> abc\n>  def\n");
+    QTest::newRow("--no-mark") << QStringList{u"--no-mark"_s} << text << QByteArray("abc\n def\n");
+    QTest::newRow("--mark （なし）") << QStringList{u"--mark=（なし）"_s} << text
+                                     << QByteArray("abc\n def\n");
+    QTest::newRow("--rule --rule-width") << QStringList{u"--rule"_s, u"-"_s, u"--rule-width"_s, u"3"_s}
+                                         << text << QByteArray("---\n>abc\n> def\n---\n");
+    QTest::newRow("rule text repeated whole") << QStringList{u"--rule=-="_s, u"--rule-width=3"_s} << text
+                                              << QByteArray("-=-=-=\n>abc\n> def\n-=-=-=\n");
+    QTest::newRow("rule width 0 gives one copy")
+        << QStringList{u"--rule=*"_s, u"--rule-width=0"_s} << text << QByteArray("*\n>abc\n> def\n*\n");
+    QTest::newRow("rule width -32768 gives one copy")
+        << QStringList{u"--rule=*"_s, u"--rule-width=-32768"_s} << text << QByteArray("*\n>abc\n> def\n*\n");
+    QTest::newRow("rule width from the store default")
+        << QStringList{u"--rule=_"_s} << QByteArray("a\n")
+        << QByteArray(QByteArray(40, '_') + "\n>a\n" + QByteArray(40, '_') + "\n");
+    QTest::newRow("later --no-rule wins")
+        << QStringList{u"--rule=-"_s, u"--no-rule"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("--style 0") << QStringList{u"--style=0"_s} << blanks
+                               << QByteArray(">  " + ZS + " abc\n>\tdef\n");
+    QTest::newRow("--style 1 removes leading blanks")
+        << QStringList{u"--style"_s, u"1"_s} << blanks << QByteArray(">abc\n>\tdef\n");
+    QTest::newRow("--style 前詰め") << QStringList{u"--style=前詰め"_s} << blanks
+                                    << QByteArray(">abc\n>\tdef\n");
+    QTest::newRow("--style タブ with rule lines")
+        << QStringList{u"--style=タブ"_s, u"--rule=-"_s, u"--rule-width=3"_s} << text
+        << QByteArray("\t---\n\t>abc\n\t> def\n\t---\n");
+    QTest::newRow("--style 3") << QStringList{u"--style=3"_s} << blanks << QByteArray("\t>abc\n\t>\tdef\n");
+    QTest::newRow("--style タブ／前詰め")
+        << QStringList{u"--style=タブ／前詰め"_s} << blanks << QByteArray("\t>abc\n\t>\tdef\n");
+    QTest::newRow("--style 4 indents by four full-width spaces")
+        << QStringList{u"--style=4"_s} << text
+        << QByteArray(ZS + ZS + ZS + ZS + ">abc\n" + ZS + ZS + ZS + ZS + "> def\n");
+    QTest::newRow("--style 空白 --space-width 3")
+        << QStringList{u"--style=空白"_s, u"--space-width=3"_s} << text
+        << QByteArray(ZS + ZS + ">abc\n" + ZS + ZS + "> def\n");
+    QTest::newRow("--space-width 1 gives no indentation")
+        << QStringList{u"--style=4"_s, u"--space-width=1"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("--style 5") << QStringList{u"--style=5"_s, u"--space-width=2"_s} << blanks
+                               << QByteArray(ZS + ">abc\n" + ZS + ">\tdef\n");
+    QTest::newRow("--style 空白／前詰め") << QStringList{u"--style=空白／前詰め"_s, u"--space-width=2"_s}
+                                          << blanks << QByteArray(ZS + ">abc\n" + ZS + ">\tdef\n");
+    QTest::newRow("--html without attributes decorates the rule line only")
+        << QStringList{u"--html"_s, u"--rule=-"_s, u"--rule-width=3"_s} << text
+        << QByteArray("<font>---</font>\n>abc\n> def\n<font>---</font>\n");
+    QTest::newRow("--html --br ends lines with <br> alone")
+        << QStringList{u"--html"_s, u"--br"_s, u"--rule=-"_s, u"--rule-width=3"_s} << text
+        << QByteArray("<font>---</font><br>>abc<br>> def<br><font>---</font><br>");
+    QTest::newRow("--br without --html changes nothing")
+        << QStringList{u"--br"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("--no-html wins over an earlier --html")
+        << QStringList{u"--html"_s, u"--br"_s, u"--no-html"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("--no-br") << QStringList{u"--html"_s, u"--br"_s, u"--no-br"_s} << text
+                             << QByteArray(">abc\n> def\n");
+    QTest::newRow("--crlf") << QStringList{u"--crlf"_s, u"--rule=-"_s, u"--rule-width=1"_s} << text
+                            << QByteArray("-\r\n>abc\r\n> def\r\n-\r\n");
+    QTest::newRow("--crlf leaves <br> alone")
+        << QStringList{u"--crlf"_s, u"--html"_s, u"--br"_s} << text << QByteArray(">abc<br>> def<br>");
+    QTest::newRow("--lf after --crlf")
+        << QStringList{u"--crlf"_s, u"--lf"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("option values may start with a dash")
+        << QStringList{u"--mark"_s, u"--"_s} << text << QByteArray("--abc\n-- def\n");
+}
+
+void TestPelkoQuote::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+
+    const FilterRun result = run(arguments, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+}
+
+void TestPelkoQuote::storeDefaults_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+
+    // The input is always "abc\n def\n".
+    const QStringList decorated{u"Window/Mark=>"_s, u"Window/Line=-"_s,        u"System/LineWidth=3"_s,
+                                u"Window/Tag=1"_s,  u"Window/TagData_0=red"_s, u"Window/TagB_2=1"_s};
+
+    QTest::newRow("mark from the first list item")
+        << QStringList{u"Marks/1=＞"_s} << QStringList{} << QByteArray("＞abc\n＞ def\n");
+    QTest::newRow("the window's mark wins over the list")
+        << QStringList{u"Marks/1=＞"_s, u"Window/Mark=|"_s} << QStringList{} << QByteArray("|abc\n| def\n");
+    QTest::newRow("an empty stored mark")
+        << QStringList{u"Window/Mark="_s} << QStringList{} << QByteArray("abc\n def\n");
+    QTest::newRow("--mark wins over the store")
+        << QStringList{u"Window/Mark=|"_s} << QStringList{u"--mark=>"_s} << QByteArray(">abc\n> def\n");
+    QTest::newRow("rule line and width") << QStringList{u"Window/Line=*"_s, u"System/LineWidth=5"_s}
+                                         << QStringList{} << QByteArray("*****\n>abc\n> def\n*****\n");
+    QTest::newRow("rule line from the list's none entry")
+        << QStringList{u"Lines/0=~"_s, u"System/LineWidth=2"_s} << QStringList{}
+        << QByteArray("~~\n>abc\n> def\n~~\n");
+    QTest::newRow("--no-rule wins over the store")
+        << QStringList{u"Window/Line=*"_s} << QStringList{u"--no-rule"_s} << QByteArray(">abc\n> def\n");
+    QTest::newRow("--rule-width wins over the store")
+        << QStringList{u"Window/Line=*"_s, u"System/LineWidth=5"_s} << QStringList{u"--rule-width=2"_s}
+        << QByteArray("**\n>abc\n> def\n**\n");
+    QTest::newRow("a width that is no number falls back to 40")
+        << QStringList{u"Window/Line=="_s, u"System/LineWidth=abc"_s} << QStringList{}
+        << QByteArray(QByteArray(40, '=') + "\n>abc\n> def\n" + QByteArray(40, '=') + "\n");
+    QTest::newRow("a width beyond 16 bits falls back to 40")
+        << QStringList{u"Window/Line=="_s, u"System/LineWidth=32768"_s} << QStringList{}
+        << QByteArray(QByteArray(40, '=') + "\n>abc\n> def\n" + QByteArray(40, '=') + "\n");
+    QTest::newRow("line form by its name")
+        << QStringList{u"Window/Style=タブ"_s} << QStringList{} << QByteArray("\t>abc\n\t> def\n");
+    QTest::newRow("a name that is no line form quotes plainly")
+        << QStringList{u"Window/Style=2"_s} << QStringList{} << QByteArray(">abc\n> def\n");
+    QTest::newRow("an empty line form quotes plainly")
+        << QStringList{u"Window/Style="_s} << QStringList{} << QByteArray(">abc\n> def\n");
+    QTest::newRow("--style wins over the store")
+        << QStringList{u"Window/Style=タブ"_s} << QStringList{u"--style=0"_s} << QByteArray(">abc\n> def\n");
+    QTest::newRow("space width") << QStringList{u"Window/Style=空白"_s, u"System/SpaceWidth=3"_s}
+                                 << QStringList{} << QByteArray(ZS + ZS + ">abc\n" + ZS + ZS + "> def\n");
+    QTest::newRow("a space width that is no number falls back to 5")
+        << QStringList{u"Window/Style=空白"_s, u"System/SpaceWidth=x"_s} << QStringList{}
+        << QByteArray(ZS + ZS + ZS + ZS + ">abc\n" + ZS + ZS + ZS + ZS + "> def\n");
+    QTest::newRow("--space-width wins over the store")
+        << QStringList{u"Window/Style=空白"_s, u"System/SpaceWidth=3"_s} << QStringList{u"--space-width=2"_s}
+        << QByteArray(ZS + ">abc\n" + ZS + "> def\n");
+    QTest::newRow("decoration") << decorated << QStringList{}
+                                << QByteArray("<font>---</font>\n"
+                                              "<font color=\"red\">></font><b>abc</b>\n"
+                                              "<font color=\"red\">></font><b> def</b>\n"
+                                              "<font>---</font>\n");
+    QTest::newRow("decoration with <br>")
+        << (decorated + QStringList{u"Window/TagBR=1"_s}) << QStringList{}
+        << QByteArray("<font>---</font><br><font color=\"red\">></font><b>abc</b><br>"
+                      "<font color=\"red\">></font><b> def</b><br><font>---</font><br>");
+    QTest::newRow("--no-br wins over the store")
+        << (decorated + QStringList{u"Window/TagBR=1"_s}) << QStringList{u"--no-br"_s}
+        << QByteArray("<font>---</font>\n<font color=\"red\">></font><b>abc</b>\n"
+                      "<font color=\"red\">></font><b> def</b>\n<font>---</font>\n");
+    QTest::newRow("--no-html wins over the store")
+        << decorated << QStringList{u"--no-html"_s} << QByteArray("---\n>abc\n> def\n---\n");
+    QTest::newRow("--html takes the stored decoration")
+        << QStringList{u"Window/TagData_0=red"_s, u"Window/TagB_2=1"_s} << QStringList{u"--html"_s}
+        << QByteArray("<font color=\"red\">></font><b>abc</b>\n<font color=\"red\">></font><b> def</b>\n");
+    QTest::newRow("every style and attribute of the rule line")
+        << QStringList{u"Window/Line=-"_s,
+                       u"System/LineWidth=1"_s,
+                       u"Window/Tag=1"_s,
+                       u"Window/TagData_4=MS UI Gothic"_s,
+                       u"Window/TagData_10=class=q"_s,
+                       u"Window/TagB_1=1"_s,
+                       u"Window/TagI_1=1"_s,
+                       u"Window/TagU_1=1"_s,
+                       u"Window/TagS_1=1"_s}
+        << QStringList{}
+        << QByteArray(
+               "<s><u><i><b><font face=\"MS UI Gothic\" class=q>-</font></b></i></u></s>\n>abc\n> def\n"
+               "<s><u><i><b><font face=\"MS UI Gothic\" class=q>-</font></b></i></u></s>\n");
+    QTest::newRow("text attributes and styles")
+        << QStringList{u"Window/Tag=1"_s, u"Window/TagData_2=#FF0000"_s, u"Window/TagData_8=2"_s,
+                       u"Window/TagB_2=1"_s, u"Window/TagS_2=1"_s}
+        << QStringList{}
+        << QByteArray("><s><b><font color=\"#FF0000\" size=\"2\">abc</font></b></s>\n"
+                      "><s><b><font color=\"#FF0000\" size=\"2\"> def</font></b></s>\n");
+    QTest::newRow("a flag that does not convert is off")
+        << QStringList{u"Window/Tag=yes"_s, u"Window/TagData_0=red"_s} << QStringList{}
+        << QByteArray(">abc\n> def\n");
+    QTest::newRow("any non-zero flag is on") << QStringList{u"Window/Tag=2"_s, u"Window/TagI_0=-1"_s}
+                                             << QStringList{} << QByteArray("<i>></i>abc\n<i>></i> def\n");
+    QTest::newRow("stored CRLF line ends")
+        << QStringList{u"System/LineBreak=CRLF"_s} << QStringList{} << QByteArray(">abc\r\n> def\r\n");
+    QTest::newRow("--lf wins over stored CRLF")
+        << QStringList{u"System/LineBreak=CRLF"_s} << QStringList{u"--lf"_s} << QByteArray(">abc\n> def\n");
+    QTest::newRow("stored CRLF leaves <br> alone")
+        << QStringList{u"System/LineBreak=CRLF"_s, u"Window/Tag=1"_s, u"Window/TagBR=1"_s} << QStringList{}
+        << QByteArray(">abc<br>> def<br>");
+}
+
+void TestPelkoQuote::storeDefaults()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+
+    {
+        SettingsStore store(storeFile());
+        writeEntries(store, entries);
+        QVERIFY(store.sync());
+    }
+    const FilterRun result = run(arguments, "abc\n def\n");
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+}
+
+void TestPelkoQuote::storeIsOnlyRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected"); // empty: not checked
+
+    QTest::newRow("a store as the window writes it")
+        << QByteArray("[Window]\nMark=＞\nStyle=前詰め\n\n[System]\nLineWidth=bad\n")
+        << QByteArray("-\n＞abc\n-\n").replace("-", QByteArray(40, '-'));
+    // An unclosed section name makes the file unreadable as a whole; what the filter takes
+    // from it is not the point, the file must stay as it is.
+    QTest::newRow("a store that does not parse")
+        << QByteArray("[Window\nMark=|\n\xFF\xFE\0junk\n[System]\nLineWidth=3\n", 44) << QByteArray();
+}
+
+void TestPelkoQuote::storeIsOnlyRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+
+    const QString folder = configHome() + u"/Pelko"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const FilterRun result = run({u"--rule=-"_s}, "abc\n");
+    QCOMPARE(result.exitCode, 0);
+    if (!expected.isEmpty())
+        QCOMPARE(result.out, expected);
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+}
+
+void TestPelkoQuote::missingStoreIsNotCreated()
+{
+    const FilterRun result = run({}, "abc\n");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray(">abc\n"));
+    QVERIFY(QDir(configHome()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestPelkoQuote::storeCannotBeCopied()
+{
+    // The store is read from a private copy; without one the filter must not quote as if the
+    // user had no settings.
+    {
+        SettingsStore store(storeFile());
+        writeEntries(store, {u"Window/Mark=|"_s});
+        QVERIFY(store.sync());
+    }
+    const QString missing = m_home->filePath(u"no such folder"_s);
+    const FilterRun result = run({}, "abc\n", Feed::Pipe, [&missing](QProcess &process) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(u"TMPDIR"_s, missing);
+        process.setProcessEnvironment(environment);
+    });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.startsWith("pelko-quote: cannot read the settings: ") &&
+                 result.err.contains(QFile::encodeName(missing)),
+             result.err.constData());
+}
+
+void TestPelkoQuote::lineEnds_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList rule{u"--rule=-"_s, u"--rule-width=1"_s};
+    QTest::newRow("LF") << QStringList{} << QByteArray("a\nb\n") << QByteArray(">a\n>b\n");
+    QTest::newRow("CR LF") << QStringList{} << QByteArray("a\r\nb\r\n") << QByteArray(">a\n>b\n");
+    QTest::newRow("CR") << QStringList{} << QByteArray("a\rb\r") << QByteArray(">a\n>b\n");
+    QTest::newRow("mixed") << QStringList{} << QByteArray("a\nb\r\nc\rd\n") << QByteArray(">a\n>b\n>c\n>d\n");
+    QTest::newRow("no final line end") << QStringList{} << QByteArray("a\nb") << QByteArray(">a\n>b\n");
+    QTest::newRow("final CR LF adds no empty line")
+        << QStringList{} << QByteArray("a\r\n") << QByteArray(">a\n");
+    QTest::newRow("empty lines stay")
+        << QStringList{} << QByteArray("a\n\n\r\n\rb\n") << QByteArray(">a\n>\n>\n>\n>b\n");
+    QTest::newRow("LF CR is two line ends")
+        << QStringList{} << QByteArray("a\n\rb") << QByteArray(">a\n>\n>b\n");
+    QTest::newRow("one line end alone") << QStringList{} << QByteArray("\n") << QByteArray(">\n");
+    QTest::newRow("blank line without line end") << QStringList{} << QByteArray(" ") << QByteArray("> \n");
+    QTest::newRow("empty input") << QStringList{} << QByteArray() << QByteArray();
+    QTest::newRow("empty input between rule lines") << rule << QByteArray() << QByteArray("-\n-\n");
+    QTest::newRow("--crlf") << QStringList{u"--crlf"_s} << QByteArray("a\nb\rc\r\n")
+                            << QByteArray(">a\r\n>b\r\n>c\r\n");
+    QTest::newRow("--crlf without final line end")
+        << (rule + QStringList{u"--crlf"_s}) << QByteArray("a") << QByteArray("-\r\n>a\r\n-\r\n");
+    QTest::newRow("<br> mode") << QStringList{u"--html"_s, u"--br"_s} << QByteArray("a\r\nb\nc")
+                               << QByteArray(">a<br>>b<br>>c<br>");
+    QTest::newRow("<br> mode, empty lines")
+        << QStringList{u"--html"_s, u"--br"_s} << QByteArray("\n\n") << QByteArray("><br>><br>");
+}
+
+void TestPelkoQuote::lineEnds()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+
+    for (const Feed feed : {Feed::Pipe, Feed::File}) {
+        const FilterRun result = run(arguments, input, feed);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, expected);
+    }
+}
+
+void TestPelkoQuote::charactersPassUnchanged_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("Japanese") << QStringList{} << QByteArray("日本語のテキスト、「引用」。")
+                              << QByteArray(">日本語のテキスト、「引用」。");
+    QTest::newRow("outside the BMP") << QStringList{} << QByteArray("😀👍🏽𠮷野家")
+                                     << QByteArray(">😀👍🏽𠮷野家");
+    QTest::newRow("highest code points") << QStringList{} << QByteArray("\xEF\xBF\xBF\xF4\x8F\xBF\xBF")
+                                         << QByteArray(">\xEF\xBF\xBF\xF4\x8F\xBF\xBF");
+    QTest::newRow("NUL bytes") << QStringList{} << QByteArray("a\0b\0", 4) << QByteArray(">a\0b\0", 5);
+    QTest::newRow("byte order mark") << QStringList{}
+                                     << QByteArray("\xEF\xBB\xBF"
+                                                   "abc")
+                                     << QByteArray(">\xEF\xBB\xBF"
+                                                   "abc");
+    QTest::newRow("combining marks") << QStringList{} << QByteArray("e\xCC\x81") << QByteArray(">e\xCC\x81");
+    QTest::newRow("full-width space inside a packed line")
+        << QStringList{u"--style=1"_s} << QByteArray(ZS + "a" + ZS + "b" + ZS)
+        << QByteArray(">a" + ZS + "b" + ZS);
+    QTest::newRow("other wide spaces are not removed")
+        << QStringList{u"--style=1"_s} << QByteArray("\xE3\x80\x81x\xE2\x80\x83")
+        << QByteArray(">\xE3\x80\x81x\xE2\x80\x83");
+    QTest::newRow("Japanese mark and rule")
+        << QStringList{u"--mark=＞"_s, u"--rule=＝"_s, u"--rule-width=2"_s} << QByteArray("「あ」")
+        << QByteArray("＝＝\n＞「あ」\n＝＝");
+}
+
+void TestPelkoQuote::charactersPassUnchanged()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+
+    const FilterRun result = run(arguments, line + '\n');
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected + '\n');
+}
+
+void TestPelkoQuote::largeInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+
+    // Larger than the first read buffer and than the pieces in which the output is written.
+    QTest::newRow("5 MB of mixed lines") << mixedText(5 * 1000 * 1000);
+    QTest::newRow("one line of 3 MB") << QByteArray(3 * 1000 * 1000, 'x');
+    QTest::newRow("many short lines") << QByteArray("a\n").repeated(400 * 1000);
+}
+
+void TestPelkoQuote::largeInput()
+{
+    QFETCH(QByteArray, input);
+
+    const QByteArray expected = quotedByLines(input);
+    for (const Feed feed : {Feed::Pipe, Feed::File}) {
+        const FilterRun result =
+            run({u"--mark=>"_s, u"--no-rule"_s, u"--style=0"_s, u"--no-html"_s}, input, feed);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.size(), expected.size());
+        QVERIFY(result.out == expected);
+    }
+}
+
+void TestPelkoQuote::fileFromItsCurrentOffset_data()
+{
+    QTest::addColumn<int>("offset");
+
+    QTest::newRow("inside the first page") << 6;
+    QTest::newRow("at a page boundary") << 4096;
+    QTest::newRow("beyond a page, not at a boundary") << 5006;
+}
+
+void TestPelkoQuote::fileFromItsCurrentOffset()
+{
+    QFETCH(int, offset);
+
+    // Standard input is a file that an earlier command has read in part, as in
+    // "{ head -n 1; pelko-quote; } < file": quoting starts where that command stopped, and the
+    // shared offset ends at the end of the file, as if the rest had been read.
+    QByteArray text;
+    for (int i = 0; text.size() < 10000; ++i)
+        text += QByteArray::number(i).rightJustified(5, '0') + '\n';
+    const QString path = m_home->filePath(u"text"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::lseek(fd, offset, SEEK_SET), off_t(offset));
+    const FilterRun result = run({}, {}, Feed::File, [fd](QProcess &process) {
+        process.setChildProcessModifier([fd] { ::dup2(fd, STDIN_FILENO); });
+    });
+    const off_t endOffset = ::lseek(fd, 0, SEEK_CUR);
+    ::close(fd);
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out == quotedByLines(text.mid(offset)));
+    QCOMPARE(endOffset, off_t(text.size()));
+}
+
+void TestPelkoQuote::fileWithoutSize()
+{
+    // Files in /proc report a size of 0 and still have content.
+    if (!QFile::exists(u"/proc/version"_s))
+        QSKIP("no /proc");
+    const FilterRun result =
+        run({}, {}, Feed::File, [](QProcess &process) { process.setStandardInputFile(u"/proc/version"_s); });
+    QFile version(u"/proc/version"_s);
+    QVERIFY(version.open(QIODevice::ReadOnly));
+    const QByteArray text = version.readAll();
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, quotedByLines(text));
+}
+
+void TestPelkoQuote::invalidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("offset");
+
+    QTest::newRow("byte FF") << QByteArray("abc\xFF\n") << 3;
+    QTest::newRow("byte FE at the start") << QByteArray("\xFE") << 0;
+    QTest::newRow("stray continuation byte") << QByteArray("ab\x80"
+                                                           "cd")
+                                             << 2;
+    QTest::newRow("continuation after a complete character") << QByteArray("\xC3\xA9\xA9") << 2;
+    QTest::newRow("overlong two bytes") << QByteArray("x\xC0\xAF") << 1;
+    QTest::newRow("overlong two bytes C1") << QByteArray("x\xC1\xBF") << 1;
+    QTest::newRow("overlong three bytes") << QByteArray("xy\xE0\x80\xAF") << 2;
+    QTest::newRow("overlong three bytes, highest") << QByteArray("\xE0\x9F\xBF") << 0;
+    QTest::newRow("overlong four bytes") << QByteArray("日\xF0\x8F\xBF\xBF") << 3;
+    QTest::newRow("surrogate D800") << QByteArray("a\xED\xA0\x80") << 1;
+    QTest::newRow("surrogate DFFF") << QByteArray("a\xED\xBF\xBF") << 1;
+    QTest::newRow("surrogate pair") << QByteArray("\xED\xA0\xBD\xED\xB8\x80") << 0;
+    QTest::newRow("above U+10FFFF") << QByteArray("ab\xF4\x90\x80\x80") << 2;
+    QTest::newRow("lead byte F5") << QByteArray("\xF5\x80\x80\x80") << 0;
+    QTest::newRow("five-byte form") << QByteArray("\xF8\x88\x80\x80\x80") << 0;
+    QTest::newRow("truncated at the end") << QByteArray("日本\xE8\xAA") << 6;
+    QTest::newRow("truncated four bytes at the end") << QByteArray("x\xF0\x9F\x98") << 1;
+    QTest::newRow("truncated before ASCII") << QByteArray("\xE3\x81"
+                                                          "a\n")
+                                            << 0;
+    QTest::newRow("truncated before a line end") << QByteArray("a\xC3\nb\n") << 1;
+    QTest::newRow("lead byte alone at the end") << QByteArray("abc\xE3") << 3;
+    const QByteArray valid = mixedText(1000 * 1000);
+    QTest::newRow("after a megabyte of valid text")
+        << QByteArray(valid + "\xC3\x28" + valid) << int(valid.size());
+    QTest::newRow("truncated at the end of a megabyte")
+        << QByteArray(valid + "\xF0\x9F\x98") << int(valid.size());
+}
+
+void TestPelkoQuote::invalidUtf8()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, offset);
+
+    for (const Feed feed : {Feed::Pipe, Feed::File}) {
+        const FilterRun result = run({}, input, feed);
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(result.err, "pelko-quote: standard input is not valid UTF-8 at byte " +
+                                 QByteArray::number(offset) + '\n');
+    }
+}
+
+void TestPelkoQuote::writeErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("one line") << QStringList{} << QByteArray("a\n");
+    QTest::newRow("rule lines around empty input") << QStringList{u"--rule=-"_s} << QByteArray();
+    QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000);
+    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray();
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray();
+}
+
+void TestPelkoQuote::writeErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    // /dev/full fails every write with ENOSPC, as a full disk does.
+    const FilterRun result = run(arguments, input, Feed::File,
+                                 [](QProcess &process) { process.setStandardOutputFile(u"/dev/full"_s); });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: No space left on device\n"));
+}
+
+void TestPelkoQuote::closedPipe_data()
+{
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("one line") << QByteArray("a\n");
+    QTest::newRow("more than a pipe holds") << mixedText(2 * 1000 * 1000);
+}
+
+void TestPelkoQuote::closedPipe()
+{
+    QFETCH(QByteArray, input);
+
+    // Standard output is a pipe whose reader has gone: every write fails with EPIPE, and the
+    // program must not die of SIGPIPE (QProcess restores its default action in the child).
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const int writeEnd = ends[1];
+    const FilterRun result = run({}, input, Feed::File, [writeEnd](QProcess &process) {
+        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    });
+    ::close(writeEnd);
+
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: Broken pipe\n"));
+}
+
+void TestPelkoQuote::readError()
+{
+    // A directory opens for reading, but read(2) on it fails with EISDIR.
+    const FilterRun result =
+        run({}, {}, Feed::File, [this](QProcess &process) { process.setStandardInputFile(m_home->path()); });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err, QByteArray("pelko-quote: cannot read standard input: Is a directory\n"));
+}
+
+void TestPelkoQuote::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString number = u"needs a whole number from -32768 to 32767, not "_s;
+    QTest::newRow("width not a number")
+        << QStringList{u"--rule-width"_s, u"abc"_s} << u"--rule-width "_s + number + u"\"abc\""_s;
+    QTest::newRow("width above 16 bits")
+        << QStringList{u"--rule-width=32768"_s} << u"--rule-width "_s + number + u"\"32768\""_s;
+    QTest::newRow("width below 16 bits")
+        << QStringList{u"--space-width=-32769"_s} << u"--space-width "_s + number + u"\"-32769\""_s;
+    QTest::newRow("width with a fraction")
+        << QStringList{u"--space-width"_s, u"1.5"_s} << u"--space-width "_s + number + u"\"1.5\""_s;
+    QTest::newRow("empty width") << QStringList{u"--rule-width="_s}
+                                 << u"--rule-width "_s + number + u"\"\""_s;
+    QTest::newRow("style 6") << QStringList{u"--style=6"_s}
+                             << u"--style needs 0 to 5 or one of 普通, 前詰め, タブ, タブ／前詰め, 空白, "
+                                u"空白／前詰め, not \"6\""_s;
+    QTest::newRow("style -1") << QStringList{u"--style"_s, u"-1"_s} << u"--style needs 0 to 5"_s;
+    QTest::newRow("unknown style name") << QStringList{u"--style=タブ/前詰め"_s} << u"--style needs 0 to 5"_s;
+    QTest::newRow("unknown option") << QStringList{u"--colour"_s} << u"unknown option \"--colour\""_s;
+    QTest::newRow("unknown short option") << QStringList{u"-x"_s} << u"unknown option \"-x\""_s;
+    QTest::newRow("missing value") << QStringList{u"--no-rule"_s, u"--mark"_s} << u"--mark needs a value"_s;
+    QTest::newRow("value for a switch") << QStringList{u"--html=1"_s} << u"--html takes no value"_s;
+    QTest::newRow("a file name")
+        << QStringList{u"notes.txt"_s}
+        << u"unexpected argument \"notes.txt\": the text to quote comes from standard input"_s;
+    QTest::newRow("a lone dash") << QStringList{u"-"_s} << u"unexpected argument \"-\""_s;
+    QTest::newRow("end of options") << QStringList{u"--"_s} << u"unexpected argument \"--\""_s;
+}
+
+void TestPelkoQuote::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const FilterRun result = run(arguments, "abc\n");
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    const QStringList lines = QString::fromUtf8(result.err).split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(u"pelko-quote: "_s + message), qPrintable(lines[0]));
+    QCOMPARE(lines[1], u"pelko-quote: try 'pelko-quote --help'"_s);
+}
+
+void TestPelkoQuote::argumentNotUtf8()
+{
+    // QProcess passes QString arguments, so the bad byte comes from a shell.
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    shell.setProcessEnvironment(environment);
+    shell.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" --mark \"$(printf 'a\\377')\" < /dev/null"_s,
+                               QStringLiteral(PELKO_QUOTE_PATH)});
+    QVERIFY(shell.waitForFinished());
+    QCOMPARE(shell.exitCode(), 2);
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray());
+    QVERIFY(
+        shell.readAllStandardError().startsWith("pelko-quote: argument 2 is not valid UTF-8 at byte 1\n"));
+}
+
+void TestPelkoQuote::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{u"--help"_s};
+    QTest::newRow("-h") << QStringList{u"-h"_s};
+    QTest::newRow("after other options") << QStringList{u"--mark=|"_s, u"--help"_s};
+}
+
+void TestPelkoQuote::help()
+{
+    QFETCH(QStringList, arguments);
+
+    const FilterRun result = run(arguments, "abc\n");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    const QString text = QString::fromUtf8(result.out);
+    QVERIFY(text.startsWith(u"Usage: pelko-quote"_s));
+    // Where the defaults come from, and every option with what it defaults to.
+    QVERIFY2(text.contains(storeFile()), qPrintable(text));
+    for (const QString &name : {u"--mark TEXT"_s,
+                                u"--no-mark"_s,
+                                u"--rule TEXT"_s,
+                                u"--no-rule"_s,
+                                u"--rule-width N"_s,
+                                u"--style N|NAME"_s,
+                                u"--space-width N"_s,
+                                u"--html"_s,
+                                u"--no-html"_s,
+                                u"--br"_s,
+                                u"--no-br"_s,
+                                u"--crlf"_s,
+                                u"--lf"_s,
+                                u"--help"_s,
+                                u"--version"_s,
+                                u"\"Window\"/\"Mark\""_s,
+                                u"\"Window\"/\"Line\""_s,
+                                u"\"System\"/\"LineWidth\", 40"_s,
+                                u"\"Window\"/\"Style\", 普通"_s,
+                                u"\"System\"/\"SpaceWidth\", 5"_s,
+                                u"\"Window\"/\"Tag\""_s,
+                                u"\"Window\"/\"TagBR\""_s,
+                                u"\"System\"/\"LineBreak\""_s,
+                                u"5 空白／前詰め"_s})
+        QVERIFY2(text.contains(name), qPrintable(name));
+}
+
+void TestPelkoQuote::version()
+{
+    const FilterRun result = run({u"--version"_s}, {});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("pelko-quote " PELKO_VERSION "\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPelkoQuote)
+#include "tst_pelkoquote.moc"
