@@ -433,26 +433,31 @@ QByteArray quoteThroughSink(QByteArrayView input, const QuoteOptions &options, i
 void TestLineConversion::streamingEqualsWhole_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("mark");
     QTest::addColumn<int>("minimumPieces");
 
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("short") << QByteArray("a\nb\n") << 1;
+    const QString mark = u">"_s;
+    QTest::newRow("empty") << QByteArray() << mark << 0;
+    QTest::newRow("short") << QByteArray("a\nb\n") << mark << 1;
+    QTest::newRow("mark longer than the buffer") << QByteArray("a\n\nb") << QString(300 * 1024, u'm') << 3;
+    QTest::newRow("mark of exactly 16 bytes") << QByteArray("a\nbc\n") << u"0123456789abcdef"_s << 1;
     QByteArray many;
     for (int i = 0; i < 100000; ++i)
         many += "line " + QByteArray::number(i) + " \xE3\x81\x82\n";
-    QTest::newRow("many lines fill the buffer several times") << many << 3;
-    QTest::newRow("one line longer than the buffer") << QByteArray(600 * 1024, 'x') << 2;
+    QTest::newRow("many lines fill the buffer several times") << many << mark << 3;
+    QTest::newRow("one line longer than the buffer") << QByteArray(600 * 1024, 'x') << mark << 2;
     QTest::newRow("long line between short ones")
-        << QByteArray("a\n") + QByteArray(300 * 1024, 'y') + QByteArray("\nb\n") << 2;
+        << QByteArray("a\n") + QByteArray(300 * 1024, 'y') + QByteArray("\nb\n") << mark << 2;
 }
 
 void TestLineConversion::streamingEqualsWhole()
 {
     QFETCH(QByteArray, input);
+    QFETCH(QString, mark);
     QFETCH(int, minimumPieces);
 
     QuoteOptions o;
-    o.Mark = u">"_s;
+    o.Mark = mark;
     o.Line = u"-"_s;
     o.LineWidth = 4;
     o.LineEnd = u"\n"_s;

@@ -1,8 +1,14 @@
 #include "quoting/lineconversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelko {
 
@@ -30,11 +36,6 @@ template<> struct Encoding<char16_t>
 {
     using String = QString;
 
-    static qsizetype find(const char16_t *text, qsizetype size, qsizetype from, char16_t c)
-    {
-        const qsizetype at = QStringView(text, size).indexOf(QChar(c), from);
-        return at < 0 ? size : at;
-    }
     static const char16_t *skipLeadingBlanks(const char16_t *p, const char16_t *end)
     {
         while (p != end && (*p == u' ' || *p == IdeographicSpace))
@@ -50,11 +51,6 @@ template<> struct Encoding<char>
 {
     using String = QByteArray;
 
-    static qsizetype find(const char *text, qsizetype size, qsizetype from, char c)
-    {
-        const void *at = std::memchr(text + from, c, static_cast<std::size_t>(size - from));
-        return at ? static_cast<const char *>(at) - text : size;
-    }
     static const char *skipLeadingBlanks(const char *p, const char *end)
     {
         // U+3000 is E3 80 80 in UTF-8.
@@ -74,6 +70,32 @@ template<> struct Encoding<char>
     static const char *data(const String &s) { return s.constData(); }
 };
 
+// The first CR at or after from, or also the first LF when lf is set; size if none.
+template<typename Char> qsizetype findLineEnd(const Char *text, qsizetype size, qsizetype from, bool lf)
+{
+#if defined(__SSE2__)
+    // Lines are short in most texts, so a call to memchr for every line costs more
+    // than looking at 16 bytes at a time here.
+    constexpr qsizetype Step = 16 / sizeof(Char);
+    const __m128i cr = sizeof(Char) == 1 ? _mm_set1_epi8('\r') : _mm_set1_epi16('\r');
+    const __m128i nl = sizeof(Char) == 1 ? _mm_set1_epi8('\n') : _mm_set1_epi16('\n');
+    for (; from + Step <= size; from += Step) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        __m128i hits = sizeof(Char) == 1 ? _mm_cmpeq_epi8(block, cr) : _mm_cmpeq_epi16(block, cr);
+        if (lf)
+            hits = _mm_or_si128(hits,
+                                sizeof(Char) == 1 ? _mm_cmpeq_epi8(block, nl) : _mm_cmpeq_epi16(block, nl));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + std::countr_zero(static_cast<unsigned>(mask)) / qsizetype(sizeof(Char));
+    }
+#endif
+    for (; from < size; ++from) {
+        if (text[from] == Char('\r') || (lf && text[from] == Char('\n')))
+            return from;
+    }
+    return size;
+}
+
 // Calls onLine(begin, end) for every line of text, by the given rules. A line ends
 // at CR LF or a lone CR, and at a lone LF when the rules say so; the text behaves as
 // if a line end were appended, unless it already ends with one and the rules make a
@@ -81,21 +103,14 @@ template<> struct Encoding<char>
 template<typename Char, typename OnLine>
 void forEachLine(const Char *text, qsizetype size, LineBreakRules rules, OnLine &&onLine)
 {
-    using E = Encoding<Char>;
     if (size == 0) {
         if (!rules.FinalBreakEndsText)
             onLine(text, text);
         return;
     }
-    qsizetype nextCr = -1;
-    qsizetype nextLf = rules.LoneLfEndsLine ? -1 : size;
     qsizetype pos = 0;
     for (;;) {
-        if (nextCr < pos)
-            nextCr = E::find(text, size, pos, Char('\r'));
-        if (nextLf < pos)
-            nextLf = E::find(text, size, pos, Char('\n'));
-        const qsizetype end = std::min(nextCr, nextLf);
+        const qsizetype end = findLineEnd(text, size, pos, rules.LoneLfEndsLine);
         onLine(text + pos, text + end);
         if (end == size)
             return;
@@ -173,26 +188,69 @@ template<typename Char> struct Frame
     }
 };
 
+// Outputs keep this much room behind what they hold, so that short pieces can be
+// copied in whole 16-byte blocks instead of through a call to memcpy.
+constexpr qsizetype SlackBytes = 64;
+
+// A short text that is written many times (the mark, the line end), kept with room
+// behind it so that it can be read in whole 16-byte blocks.
+template<typename Char> class Piece
+{
+public:
+    explicit Piece(const typename Encoding<Char>::String &text)
+        : m_size(text.size())
+        , m_storage(static_cast<std::size_t>(m_size) + 16, Char(0))
+    {
+        std::copy_n(Encoding<Char>::data(text), m_size, m_storage.begin());
+    }
+    const Char *data() const { return m_storage.data(); }
+    qsizetype size() const { return m_size; }
+    bool isShort() const { return m_size * qsizetype(sizeof(Char)) <= 16; }
+
+private:
+    qsizetype m_size;
+    std::vector<Char> m_storage;
+};
+
+// Copies count code units to out, which has SlackBytes of room behind them. Short
+// copies go in fixed blocks when the source can be read that far.
+template<typename Char>
+inline void copyUnits(Char *out, const Char *from, qsizetype count, bool fromReadable32)
+{
+    const qsizetype bytes = count * qsizetype(sizeof(Char));
+    if (fromReadable32 && bytes <= 32) {
+        std::memcpy(out, from, 16);
+        if (bytes > 16)
+            std::memcpy(reinterpret_cast<char *>(out) + 16, reinterpret_cast<const char *>(from) + 16, 16);
+    } else if (bytes > 0) {
+        std::memcpy(out, from, static_cast<std::size_t>(bytes));
+    }
+}
+
 // Writes the quotation of text to out, which offers put(pointer, count) and
 // reserveLine(count), the latter called before each line with that line's size.
 template<typename Char, typename Output>
 void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules, Output &out)
 {
     using E = Encoding<Char>;
-    const Char *prefix = E::data(frame.prefix);
-    const Char *suffix = E::data(frame.suffix);
-    const qsizetype prefixSize = frame.prefix.size();
-    const qsizetype suffixSize = frame.suffix.size();
+    // Between two lines stand the end of one and the start of the next: one piece.
+    const Piece<Char> prefix(frame.prefix);
+    const Piece<Char> suffix(frame.suffix);
+    const Piece<Char> joint(frame.suffix + frame.prefix);
+    const Char *const textEnd = text + size;
 
     out.put(E::data(frame.ruleLine), frame.ruleLine.size());
+    bool first = true;
     forEachLine(text, size, rules, [&](const Char *begin, const Char *end) {
         if (frame.packed)
             begin = E::skipLeadingBlanks(begin, end);
-        out.reserveLine(prefixSize + (end - begin) + suffixSize);
-        out.put(prefix, prefixSize);
-        out.put(begin, end - begin);
-        out.put(suffix, suffixSize);
+        out.reserveLine(joint.size() + (end - begin));
+        out.putPiece(first ? prefix : joint);
+        first = false;
+        out.putText(begin, end - begin, textEnd);
     });
+    if (!first)
+        out.putPiece(suffix);
     out.put(E::data(frame.ruleLine), frame.ruleLine.size());
 }
 
@@ -210,7 +268,8 @@ public:
         if (rules.LoneLfEndsLine)
             lineBound += std::count(text, text + size, Char('\n'));
         const qsizetype perLine = frame.prefix.size() + frame.suffix.size();
-        m_result.resize(size + lineBound * perLine + 2 * frame.ruleLine.size());
+        m_result.resize(size + lineBound * perLine + 2 * frame.ruleLine.size() +
+                        SlackBytes / qsizetype(sizeof(Char)));
         m_out = Encoding<Char>::data(m_result);
     }
 
@@ -221,6 +280,16 @@ public:
             std::memcpy(m_out, from, static_cast<std::size_t>(count) * sizeof(Char));
             m_out += count;
         }
+    }
+    void putPiece(const Piece<Char> &piece)
+    {
+        copyUnits(m_out, piece.data(), piece.size(), piece.isShort());
+        m_out += piece.size();
+    }
+    void putText(const Char *from, qsizetype count, const Char *textEnd)
+    {
+        copyUnits(m_out, from, count, textEnd - from >= 32 / qsizetype(sizeof(Char)));
+        m_out += count;
     }
     String take()
     {
@@ -242,7 +311,7 @@ public:
     explicit SinkOutput(const std::function<bool(QByteArrayView)> &sink)
         : m_sink(sink)
     {
-        m_buffer.resize(Capacity);
+        m_buffer.resize(Capacity + SlackBytes);
     }
 
     void reserveLine(qsizetype count)
@@ -262,6 +331,25 @@ public:
             return;
         }
         std::memcpy(m_buffer.data() + m_used, from, static_cast<std::size_t>(count));
+        m_used += count;
+    }
+    // Both are called after reserveLine has made room for them.
+    void putPiece(const Piece<char> &piece)
+    {
+        if (m_used + piece.size() > Capacity) {
+            put(piece.data(), piece.size()); // a mark longer than the whole buffer
+            return;
+        }
+        copyUnits(m_buffer.data() + m_used, piece.data(), piece.size(), piece.isShort());
+        m_used += piece.size();
+    }
+    void putText(const char *from, qsizetype count, const char *textEnd)
+    {
+        if (m_used + count > Capacity) {
+            put(from, count); // longer than the whole buffer
+            return;
+        }
+        copyUnits(m_buffer.data() + m_used, from, count, textEnd - from >= 32);
         m_used += count;
     }
     bool finish()
