@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
+class QObject;
 class QSettings;
 
 namespace pelko {
 
 // The per-user key/value store of every setting; every value is a text.
+//
+// The file is only ever replaced whole (QSettings writes a new file and renames it over the
+// old one), so a crash leaves the old file or the new one. Stores in several programs may save
+// at the same moment; each save takes in what the others saved. A file that cannot be read as
+// settings (not UTF-8, a NUL byte, lines that QSettings would drop) is never overwritten: the
+// store moves it aside as "<file>.broken" (or "<file>.broken-<yyyyMMdd-HHmmss>" when that name
+// is taken) and starts empty, as on a first start; recoveredBrokenFile() tells where it went.
 class SettingsStore
 {
 public:
@@ -21,15 +31,35 @@ public:
     void WriteSetting(const QString &section, const QString &key, const QString &value);
     void DeleteSection(const QString &section);
 
-    // Writes pending changes to disk; true when the file holds them.
+    // Writes pending changes to disk and takes in what others saved; true when the file holds
+    // every change. After a failure the changes stay pending for the next sync. Changes are
+    // also saved on their own once the event loop runs, and when the store goes.
     bool sync();
     QString fileName() const;
+
+    // Where a file that could not be read was moved when this store opened it or synced; empty
+    // when that never happened.
+    QString recoveredBrokenFile() const;
 
     // $XDG_CONFIG_HOME/Pelko/Pelko.ini
     static QString defaultFileName();
 
 private:
+    // The file as this store last read or wrote it.
+    struct FileState
+    {
+        bool readable = false;
+        QByteArray contents;
+        QDateTime modified;
+    };
+    static FileState readFileState(const QString &file);
+    bool keepAsideIfBroken(const QString &file, const FileState &state);
+
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QObject> m_deferredSync;
+    FileState m_seen;
+    QString m_recoveredBrokenFile;
+    bool m_unsaved = false;
 };
 
 } // namespace pelko

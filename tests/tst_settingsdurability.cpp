@@ -1,0 +1,628 @@
+#include "settings/settingsstore.h"
+#include "settingsgenerations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+class TestSettingsDurability : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWriterLeavesOldOrNewGeneration();
+    void simultaneousSavesLoseNoKey();
+    void sameSizeSaveInTheSameClockTick();
+    void lockLeftByKilledWriter_data();
+    void lockLeftByKilledWriter();
+
+    void brokenFileIsKeptAside_data();
+    void brokenFileIsKeptAside();
+    void handEditedFileIsRead_data();
+    void handEditedFileIsRead();
+    void brokenNameTakenGetsATimestamp();
+    void fileChangedWhileOpen_data();
+    void fileChangedWhileOpen();
+
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void syncReportsEachAttempt();
+};
+
+namespace {
+
+const QString writer = QStringLiteral(PELKO_SETTINGS_WRITER);
+
+// Runs the writer to its end; -1 when it crashed or did not end in time.
+int runWriter(const QStringList &args, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(writer, args);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitCode();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Reads one entry through a private copy of the file, so that no view of the file cached in
+// this process answers.
+QString readThroughCopy(const QString &file, const QString &section, const QString &key)
+{
+    static int copies = 0;
+    const QString copy = file + u".copy%1"_s.arg(++copies);
+    if (!QFile::copy(file, copy))
+        return u"<no file>"_s;
+    QString value;
+    {
+        const SettingsStore store(copy);
+        value = store.ReadSetting(section, key, u"<absent>"_s);
+    }
+    QFile::remove(copy);
+    return value;
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+// The files a writer may leave beside the settings file when it is killed.
+struct Leftovers
+{
+    QStringList locks;        // the store's, QSettings' and QLockFile's removal locks
+    QStringList emptyLocks;   // killed before the process id was written
+    QStringList partialSaves; // QSaveFile's file, linked but not yet renamed
+};
+
+Leftovers leftoversIn(const QString &folder)
+{
+    Leftovers found;
+    for (const QString &name : folderEntries(folder)) {
+        if (name == u"Pelko.ini" || name == u"tmp")
+            continue;
+        if (name.endsWith(u".lock") || name.endsWith(u".rmlock")) {
+            found.locks.append(name);
+            if (QFileInfo(folder + u'/' + name).size() == 0)
+                found.emptyLocks.append(name);
+        } else {
+            found.partialSaves.append(name);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A writer saves whole generations one after another and is killed at a random moment; the
+// file must then hold one whole generation, the last one reported as synced or the next.
+void TestSettingsDurability::killedWriterLeavesOldOrNewGeneration()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QCOMPARE(runWriter({u"generations"_s, file, u"0"_s, u"0"_s}), 0);
+    // The store reads a file it has not seen through a copy in the temporary folder; a writer
+    // killed at that moment leaves the copy there.
+    const QString tempFolder = dir.filePath(u"tmp"_s);
+    QVERIFY(QDir().mkdir(tempFolder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, tempFolder);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qInfo("random seed %u", seed);
+
+    // Kills fall anywhere from the start to about the seventh save: on starting, on opening the
+    // store and on every step of a save. A writer that starts and saves five generations tells
+    // how long that is on this machine (about 40 ms here, more under the sanitizers).
+    QElapsedTimer calibration;
+    calibration.start();
+    QCOMPARE(runWriter({u"generations"_s, file, u"1"_s, u"5"_s}), 0);
+    const int longestDelayUs = int(calibration.nsecsElapsed() / 1000) * 3 / 2;
+    qInfo("kills up to %d ms after the start", longestDelayUs / 1000);
+    const int iterations = 500;
+    qint64 next = 6;
+    int killedAfterSync = 0, newerThanReported = 0, leftLocks = 0, leftEmptyLocks = 0;
+    QStringList partialSaves;
+    qint64 slowestNextWriterMs = 0;
+    for (int i = 0; i < iterations; ++i) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(writer, {u"generations"_s, file, QString::number(next)});
+        QVERIFY(process.waitForStarted());
+        QThread::usleep(random.bounded(longestDelayUs));
+        process.kill();
+        QVERIFY(process.waitForFinished());
+
+        qint64 lastSynced = next - 1;
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                lastSynced = line.toLongLong();
+        }
+        if (lastSynced >= next)
+            ++killedAfterSync;
+
+        const QString copy = dir.filePath(u"check.ini"_s);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(file, copy));
+        qint64 found = -1;
+        {
+            const SettingsStore store(copy);
+            QVERIFY2(store.recoveredBrokenFile().isEmpty(), qPrintable(u"iteration %1: unreadable"_s.arg(i)));
+            found = generations::find(store);
+            QVERIFY2(found == lastSynced || found == lastSynced + 1,
+                     qPrintable(u"iteration %1: generation %2 after %3 was synced"_s.arg(i).arg(found).arg(
+                         lastSynced)));
+            const QString mismatch = generations::mismatch(store, found);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(u"iteration %1: %2"_s.arg(i).arg(mismatch)));
+        }
+        QVERIFY(QFile::remove(copy));
+        if (found == lastSynced + 1)
+            ++newerThanReported;
+        next = found + 1;
+
+        const Leftovers left = leftoversIn(dir.path());
+        for (const QString &name : left.partialSaves) {
+            // A whole generation under another name; it is never read.
+            if (!partialSaves.contains(name))
+                partialSaves.append(name);
+        }
+        if (!left.locks.isEmpty()) {
+            // The next writer gets past what the killed one left, long before the 30 seconds
+            // after which QLockFile gives up on a lock whose owner it cannot tell.
+            leftLocks += left.locks.size();
+            leftEmptyLocks += left.emptyLocks.size();
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(runWriter({u"generations"_s, file, QString::number(next), QString::number(next)}, 10000),
+                     0);
+            slowestNextWriterMs = std::max(slowestNextWriterMs, timer.elapsed());
+            ++next;
+            const Leftovers after = leftoversIn(dir.path());
+            QVERIFY2(after.locks.isEmpty(), qPrintable(after.locks.join(u", "_s)));
+        }
+    }
+    qInfo("%d kills: %d after a sync, %d with the next generation saved but not reported", iterations,
+          killedAfterSync, newerThanReported);
+    qInfo("%d locks left (%d empty), the next writer took at most %lld ms; %d unfinished saves and %d "
+          "copies left",
+          leftLocks, leftEmptyLocks, slowestNextWriterMs, int(partialSaves.size()),
+          int(folderEntries(tempFolder).size()));
+}
+
+// Two programs save their own entries at the same moments; neither loses one of the other's.
+void TestSettingsDurability::simultaneousSavesLoseNoKey()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const int rounds = 300;
+    const QStringList sections = {u"A"_s, u"B"_s};
+    // Every slot is there from the start, so the file keeps its size from one save to the next:
+    // the size cannot tell one save from another.
+    {
+        SettingsStore store(file);
+        for (const QString &section : sections) {
+            store.WriteSetting(section, u"round"_s, u"0000"_s);
+            for (int r = 1; r <= rounds; ++r)
+                store.WriteSetting(section, u"slot%1"_s.arg(r), u"0"_s);
+        }
+        QVERIFY(store.sync());
+    }
+    const qint64 size = QFileInfo(file).size();
+
+    QProcess a, b;
+    const QList<QProcess *> writers = {&a, &b};
+    for (int i = 0; i < 2; ++i)
+        writers[i]->start(writer, {u"slots"_s, file, sections[i], QString::number(rounds)});
+    for (QProcess *p : writers) {
+        QVERIFY(p->waitForStarted());
+        QVERIFY(p->waitForReadyRead(10000));
+        QCOMPARE(p->readLine(), "ready\n");
+    }
+    for (QProcess *p : writers)
+        p->write("go\n");
+    for (QProcess *p : writers) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QCOMPARE(QFileInfo(file).size(), size);
+
+    const QString copy = dir.filePath(u"check.ini"_s);
+    QVERIFY(QFile::copy(file, copy));
+    const SettingsStore store(copy);
+    QStringList lost;
+    for (const QString &section : sections) {
+        QCOMPARE(store.ReadSetting(section, u"round"_s, u"<absent>"_s),
+                 u"%1"_s.arg(rounds, 4, 10, QChar(u'0')));
+        for (int r = 1; r <= rounds; ++r) {
+            if (store.ReadSetting(section, u"slot%1"_s.arg(r), u"<absent>"_s) != u"1")
+                lost.append(section + u"/slot"_s + QString::number(r));
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u", "_s)));
+}
+
+// QSettings tells another program's save only by the file's size and time. On a file system
+// whose clock ticks coarsely (ext4 with small inodes, FAT, some network shares: one or two
+// seconds), a save of the same size looks unchanged; the store must still take it in.
+void TestSettingsDurability::sameSizeSaveInTheSameClockTick()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, "[A]\nk=0\n\n[B]\nk=0\n"));
+
+    SettingsStore ours(file);
+    ours.WriteSetting(u"A"_s, u"k"_s, u"1"_s);
+    QVERIFY(ours.sync());
+    const qint64 savedSize = QFileInfo(file).size();
+    const QDateTime savedAt = QFileInfo(file).lastModified();
+
+    QCOMPARE(runWriter({u"write"_s, file, u"B"_s, u"k"_s, u"1"_s}), 0);
+    QCOMPARE(QFileInfo(file).size(), savedSize);
+    {
+        // The other save within the same tick as ours.
+        QFile other(file);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QVERIFY(other.setFileTime(savedAt, QFileDevice::FileModificationTime));
+    }
+
+    ours.WriteSetting(u"A"_s, u"k"_s, u"2"_s);
+    QVERIFY(ours.sync());
+    QCOMPARE(readThroughCopy(file, u"A"_s, u"k"_s), u"2"_s);
+    QCOMPARE(readThroughCopy(file, u"B"_s, u"k"_s), u"1"_s);
+    QCOMPARE(ours.ReadSetting(u"B"_s, u"k"_s, u"<absent>"_s), u"1"_s);
+}
+
+void TestSettingsDurability::lockLeftByKilledWriter_data()
+{
+    QTest::addColumn<QStringList>("locks");
+    QTest::addColumn<QByteArray>("contents");
+
+    // Killed after creating the lock and before writing its process id into it.
+    QTest::newRow("empty store lock") << QStringList{u"Pelko.ini.store.lock"_s} << QByteArray();
+    QTest::newRow("empty QSettings lock") << QStringList{u"Pelko.ini.lock"_s} << QByteArray();
+    QTest::newRow("both empty") << QStringList{u"Pelko.ini.store.lock"_s, u"Pelko.ini.lock"_s}
+                                << QByteArray();
+    // Killed while holding the lock; %1 is the process id of a process that has ended.
+    QTest::newRow("store lock of an ended process")
+        << QStringList{u"Pelko.ini.store.lock"_s} << "%1\nsettingswriter_helper\n\n"_ba;
+    QTest::newRow("both locks of an ended process")
+        << QStringList{u"Pelko.ini.store.lock"_s, u"Pelko.ini.lock"_s} << "%1\nsettingswriter_helper\n\n"_ba;
+}
+
+void TestSettingsDurability::lockLeftByKilledWriter()
+{
+    QFETCH(QStringList, locks);
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, "[System]\nMarksNo=2\n"));
+
+    QProcess ended;
+    ended.start(writer, {u"none"_s});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedId = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    contents.replace("%1", QByteArray::number(endedId));
+    for (const QString &lock : locks)
+        QVERIFY(writeBytes(dir.filePath(lock), contents));
+
+    // QLockFile alone would wait 30 seconds for an empty lock.
+    QCOMPARE(runWriter({u"write"_s, file, u"System"_s, u"MarksNo"_s, u"5"_s}, 10000), 0);
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), u"5"_s);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+}
+
+void TestSettingsDurability::brokenFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QTest::newRow("section without its bracket") << "[System]\nMarksNo=5\n[Window\nTop=1\n"_ba;
+    QTest::newRow("cut off in a section name") << "[System]\nMarksNo=5\n[Win"_ba;
+    QTest::newRow("cut off in a key") << "[System]\nMarksNo=5\nLinesN"_ba;
+    QTest::newRow("line without equals sign") << "[System]\nMarksNo=5\nLineWidth 60\n"_ba;
+    QTest::newRow("zero-filled") << QByteArray(4096, '\0');
+    QTest::newRow("zeros after the entries") << "[System]\nMarksNo=5\n"_ba + QByteArray(512, '\0');
+    QTest::newRow("NUL in a value") << QByteArray("[System]\nMarksNo=5\n[Marks]\n1=a\0b\n", 33);
+    QTest::newRow("UTF-16") << QByteArray::fromHex("fffe5b00530079007300740065006d005d000a00");
+    // "[Marks]" with "＞" and "（なし）" in Shift_JIS, as a Japanese editor may save it.
+    QTest::newRow("Shift_JIS")
+        << "[System]\nMarksNo=5\n[Marks]\n0=\x81\x69\x82\xc8\x82\xb5\x81\x6a\n1=\x81\x84\n"_ba;
+    QTest::newRow("UTF-8 cut off in a character") << "[System]\nMarksNo=5\n[Marks]\n1=\xef\xbc"_ba;
+    QTest::newRow("UTF-8 form of a surrogate") << "[System]\nMarksNo=5\n[Marks]\n1=\xed\xa0\x80\n"_ba;
+    QTest::newRow("binary") << QByteArray::fromHex(
+        "7f454c4602010100000000000000000003003e00010000001010000000000000");
+}
+
+void TestSettingsDurability::brokenFileIsKeptAside()
+{
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QString aside = dir.filePath(u"Pelko.ini.broken"_s);
+    QVERIFY(writeBytes(file, contents));
+
+    {
+        SettingsStore store(file);
+        QCOMPARE(store.recoveredBrokenFile(), aside);
+        QCOMPARE(fileBytes(aside), contents);
+        QVERIFY(!QFileInfo::exists(file));
+        // Defaults, as on a first start: nothing of the broken file is read.
+        QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"-1"_s);
+        store.WriteSetting(u"System"_s, u"LinesNo"_s, u"4"_s);
+        QVERIFY(store.sync());
+    }
+    QCOMPARE(fileBytes(aside), contents);
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"4"_s);
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), u"<absent>"_s);
+
+    // Told once: the next start finds a good file.
+    const SettingsStore again(file);
+    QCOMPARE(again.recoveredBrokenFile(), QString());
+    QCOMPARE(again.ReadSetting(u"System"_s, u"LinesNo"_s, u"0"_s), u"4"_s);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{u"Pelko.ini"_s, u"Pelko.ini.broken"_s}));
+}
+
+void TestSettingsDurability::handEditedFileIsRead_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("marks");
+
+    QTest::newRow("as written") << "[System]\nMarksNo=5\n"_ba << u"5"_s;
+    QTest::newRow("hash comment") << "# my settings\n[System]\n  # the count\nMarksNo=5\n"_ba << u"5"_s;
+    QTest::newRow("semicolon comment") << "; my settings\n[System]\nMarksNo=5 ; five\n"_ba << u"5"_s;
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf[System]\nMarksNo=5\n"_ba << u"5"_s;
+    QTest::newRow("CR LF") << "[System]\r\nMarksNo=5\r\n"_ba << u"5"_s;
+    QTest::newRow("blank lines and blanks") << "\n\n  [System]  \n\t MarksNo = 5 \n\n"_ba << u"5"_s;
+    QTest::newRow("quoted") << "[System]\nMarksNo=\"5\"\n"_ba << u"5"_s;
+    QTest::newRow("unknown entries") << "[Extra]\nfoo=bar\n[System]\nMarksNo=5\nColour=red\n"_ba << u"5"_s;
+    QTest::newRow("Japanese in UTF-8") << "[Marks]\n1=＞\n[System]\nMarksNo=１\n"_ba << u"１"_s;
+    QTest::newRow("value that is no number") << "[System]\nMarksNo=five\n"_ba << u"five"_s;
+    QTest::newRow("typed value that does not convert")
+        << "[System]\nMarksNo=@Variant(\\0\\0)\n"_ba << u"<absent>"_s;
+    // QSettings saves such a key as "foo\\=1", which it cannot read back.
+    QTest::newRow("key ending with a slash") << "[System]\nMarksNo=5\n[Window]\nfoo/=1\nTop=0\n"_ba << u"5"_s;
+    QTest::newRow("key that is a slash") << "[System]\nMarksNo=5\n/=1\n"_ba << u"5"_s;
+    QTest::newRow("slash as an escape") << "[System]\nMarksNo=5\n%2F=1\n"_ba << u"5"_s;
+    QTest::newRow("no sections") << "MarksNo=5\n"_ba << u"<absent>"_s;
+    QTest::newRow("empty") << QByteArray() << u"<absent>"_s;
+    QTest::newRow("blanks only") << " \n\t\n"_ba << u"<absent>"_s;
+}
+
+void TestSettingsDurability::handEditedFileIsRead()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, marks);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, contents));
+    {
+        const SettingsStore store(file);
+        QCOMPARE(store.recoveredBrokenFile(), QString());
+        QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"<absent>"_s), marks);
+    }
+    QCOMPARE(fileBytes(file), contents);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+
+    // And it saves as usual, into a file that reads again.
+    {
+        SettingsStore store(file);
+        store.WriteSetting(u"System"_s, u"LinesNo"_s, u"4"_s);
+        QVERIFY(store.sync());
+    }
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"4"_s);
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), marks);
+    const SettingsStore again(file);
+    QCOMPARE(again.recoveredBrokenFile(), QString());
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+}
+
+void TestSettingsDurability::brokenNameTakenGetsATimestamp()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QByteArray first = "[Window\nTop=1\n"_ba;
+    QVERIFY(writeBytes(file, first));
+    QCOMPARE(SettingsStore(file).recoveredBrokenFile(), dir.filePath(u"Pelko.ini.broken"_s));
+
+    QStringList kept;
+    for (const QByteArray &contents : {"[Window\nTop=2\n"_ba, "[Window\nTop=3\n"_ba}) {
+        QVERIFY(writeBytes(file, contents));
+        const QString aside = SettingsStore(file).recoveredBrokenFile();
+        QVERIFY(!kept.contains(aside));
+        kept.append(aside);
+        QCOMPARE(fileBytes(aside), contents);
+    }
+    QCOMPARE(fileBytes(dir.filePath(u"Pelko.ini.broken"_s)), first);
+    const QRegularExpression stamped(u"^Pelko\\.ini\\.broken-\\d{8}-\\d{6}(-\\d+)?$"_s);
+    for (const QString &aside : kept)
+        QVERIFY2(stamped.match(QFileInfo(aside).fileName()).hasMatch(), qPrintable(aside));
+}
+
+// Another program saves, or breaks the file, while a store has it open with changes of its
+// own; the store's save, by sync() or by the event loop, keeps both or keeps the broken file.
+void TestSettingsDurability::fileChangedWhileOpen_data()
+{
+    QTest::addColumn<QByteArray>("otherContents");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<bool>("byEventLoop");
+
+    const QByteArray saved = "[System]\nMarksNo=5\nLinesNo=9\n"_ba;
+    const QByteArray broken = "[System]\nMarksNo=5\n\x81\x84\n"_ba;
+    QTest::newRow("other save, sync") << saved << false << false;
+    QTest::newRow("other save, event loop") << saved << false << true;
+    QTest::newRow("broken, sync") << broken << true << false;
+    QTest::newRow("broken, event loop") << broken << true << true;
+}
+
+void TestSettingsDurability::fileChangedWhileOpen()
+{
+    QFETCH(QByteArray, otherContents);
+    QFETCH(bool, broken);
+    QFETCH(bool, byEventLoop);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, "[System]\nMarksNo=5\n"));
+
+    SettingsStore store(file);
+    QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+    QVERIFY(writeBytes(file + u".new"_s, otherContents));
+    QVERIFY(::rename(QFile::encodeName(file + u".new"_s).constData(), QFile::encodeName(file).constData()) ==
+            0);
+
+    store.WriteSetting(u"Window"_s, u"Top"_s, u"1770"_s);
+    if (byEventLoop)
+        QCoreApplication::sendPostedEvents();
+    else
+        QVERIFY(store.sync());
+    QCOMPARE(readThroughCopy(file, u"Window"_s, u"Top"_s), u"1770"_s);
+    if (broken) {
+        QCOMPARE(store.recoveredBrokenFile(), dir.filePath(u"Pelko.ini.broken"_s));
+        QCOMPARE(fileBytes(store.recoveredBrokenFile()), otherContents);
+        QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), u"<absent>"_s);
+        QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"-1"_s);
+    } else {
+        QCOMPARE(store.recoveredBrokenFile(), QString());
+        QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"9"_s);
+        QCOMPARE(store.ReadSetting(u"System"_s, u"LinesNo"_s, u"0"_s), u"9"_s);
+    }
+}
+
+void TestSettingsDurability::unwritableFolder_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("folderMode"); // 0: the folder is a plain file
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<qint64>("sizeLimit");
+
+    const QByteArray good = "[System]\nMarksNo=5\n\n[Window]\nTagData_0=" + QByteArray(8192, 'x') + "\n";
+    // The folder refuses new files, so QSaveFile cannot make its new file; the old one is
+    // writable, but QSettings must not fall back to writing it in place.
+    QTest::newRow("folder read-only, file writable") << good << 0555 << 0666 << qint64(0);
+    QTest::newRow("file read-only") << good << 0777 << 0444 << qint64(0);
+    QTest::newRow("folder and file read-only") << good << 0555 << 0444 << qint64(0);
+    // Writes beyond 4 KB fail as on a full disk; the lock files, smaller, still get written.
+    QTest::newRow("disk full") << good << 0755 << 0644 << qint64(4096);
+    QTest::newRow("broken file in a read-only folder") << "[Window\nTop=1\n"_ba << 0555 << 0666 << qint64(0);
+    // A folder that cannot be made, even by root: its parent is a plain file.
+    QTest::newRow("folder under a plain file") << "not a folder"_ba << 0 << 0 << qint64(0);
+}
+
+void TestSettingsDurability::unwritableFolder()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(qint64, sizeLimit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Pelko"_s);
+    const QString file = folder + u"/Pelko.ini"_s;
+    // What must stay as it was: the settings file, or the plain file in the folder's place.
+    const QString kept = folderMode == 0 ? folder : file;
+    const QString watched = folderMode == 0 ? dir.path() : folder;
+    if (folderMode != 0)
+        QVERIFY(QDir().mkdir(folder));
+    QVERIFY(writeBytes(kept, contents));
+    if (folderMode != 0) {
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    }
+    const auto restore = qScopeGuard([&] {
+        if (folderMode != 0)
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+    });
+    const QStringList before = folderEntries(watched);
+
+    QStringList args = {u"write"_s, file, u"Window"_s, u"TagData_0"_s, QString(9000, u'y')};
+    // Root may write anywhere: the writer then runs as an ordinary user, for whom the modes
+    // of "others" count.
+    const bool refusedByMode = folderMode != 0 && ((folderMode & 0222) != 0222 || (fileMode & 0222) != 0222);
+    if (::geteuid() == 0 && refusedByMode) {
+        if (!::getpwnam("nobody"))
+            QSKIP("no unprivileged user to write as");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        args << u"--user"_s << u"nobody"_s;
+    }
+    if (sizeLimit > 0)
+        args << u"--file-size-limit"_s << QString::number(sizeLimit);
+
+    QProcess process;
+    process.start(writer, args);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1); // sync() reported the failure
+    QCOMPARE(fileBytes(kept), contents);
+    QCOMPARE(folderEntries(watched), before);
+}
+
+// QSettings keeps its first error for good; sync() reports on each attempt.
+void TestSettingsDurability::syncReportsEachAttempt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString blocker = dir.filePath(u"Pelko"_s);
+    QVERIFY(writeBytes(blocker, "not a folder"));
+    const QString file = blocker + u"/Pelko.ini"_s;
+    {
+        SettingsStore store(file);
+        store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+        QVERIFY(!store.sync());
+        QVERIFY(!store.sync());
+
+        // Once the folder can be made, the changes kept so far are saved.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(store.sync());
+        QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), u"5"_s);
+    }
+
+    // A '#' comment is a line QSettings cannot read; it does not make a good save look failed.
+    QVERIFY(writeBytes(file, "# mine\n[System]\nMarksNo=5\n[Window]\n# also mine\nTop=0\n"));
+    SettingsStore store(file);
+    store.WriteSetting(u"System"_s, u"LinesNo"_s, u"4"_s);
+    QVERIFY(store.sync());
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"4"_s);
+    QCOMPARE(readThroughCopy(file, u"Window"_s, u"Top"_s), u"0"_s);
+    QVERIFY(store.sync());
+}
+
+QTEST_GUILESS_MAIN(TestSettingsDurability)
+#include "tst_settingsdurability.moc"
