@@ -15,12 +15,16 @@ add_library(pelko_gui STATIC
     platform/clipboard.h platform/qtclipboard.h platform/qtclipboard.cpp
     platform/shell.h platform/qtshell.h platform/qtshell.cpp
     platform/tray.h platform/qttray.h platform/qttray.cpp
+    platform/colorchooser.h platform/qtcolorchooser.h platform/qtcolorchooser.cpp
+    platform/fontfamilies.h platform/qtfontfamilies.h platform/qtfontfamilies.cpp
     platform/trayclickfilter.h platform/trayclickfilter.cpp
     platform/qtplatform.h platform/qtplatform.cpp
     platform/paths.h platform/paths.cpp
     platform/fonts.h platform/fonts.cpp
     platform/translation.h platform/translation.cpp
     platform/sessionplatform.h platform/sessionplatform.cpp
+    platform/busycursor.h platform/busycursor.cpp
+    platform/singleinstance.h platform/singleinstance.cpp
     quoting/quotecommand.h quoting/quotecommand.cpp
     quoting/testpage.h quoting/testpage.cpp
     mainwindow/twips.h mainwindow/twips.cpp
@@ -31,11 +35,20 @@ add_library(pelko_gui STATIC
     mainwindow/picturebox.h mainwindow/picturebox.cpp
     mainwindow/frmmain.h mainwindow/frmmain.cpp
     mainwindow/frmabout.h mainwindow/frmabout.cpp
+    colors/colorpicker.h colors/colorpicker.cpp
+    colors/frmfont.h colors/frmfont.cpp
 )
-target_link_libraries(pelko_gui PUBLIC pelko_core Qt6::Widgets)
+# The local socket through which a second start reaches the running copy.
+find_package(Qt6 REQUIRED COMPONENTS Network)
+target_link_libraries(pelko_gui PUBLIC pelko_core Qt6::Widgets Qt6::Network)
+# The manual's folder seen from the installed program's folder, so that a program installed
+# to another prefix than the configured one (cmake --install --prefix, the Debian package's
+# /usr) still finds it.
+file(RELATIVE_PATH PELKO_DOCDIR_FROM_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}" "${PELKO_FULL_DOCDIR}")
 target_compile_definitions(pelko_gui PRIVATE
     PELKO_VERSION="${PROJECT_VERSION}"
     PELKO_INSTALL_DOCDIR="${PELKO_FULL_DOCDIR}"
+    PELKO_DOCDIR_FROM_BINDIR="${PELKO_DOCDIR_FROM_BINDIR}"
     PELKO_DEFAULT_HOMEPAGE="${PELKO_HOMEPAGE}")
 if(EXISTS ${CMAKE_SOURCE_DIR}/resources/pelko.qrc)
     target_sources(pelko_gui PRIVATE ${CMAKE_SOURCE_DIR}/resources/pelko.qrc)
@@ -49,6 +62,8 @@ if(PELKO_BUILD_TESTS)
         platform/fakeclipboard.h platform/fakeclipboard.cpp
         platform/fakeshell.h
         platform/faketray.h platform/faketray.cpp
+        platform/fakecolorchooser.h platform/fakecolorchooser.cpp
+        platform/fakefontfamilies.h platform/fakefontfamilies.cpp
     )
     target_link_libraries(pelko_fakes PUBLIC pelko_gui)
 endif()

@@ -25,3 +25,21 @@ if(TARGET pelko)
         # One X server, pointer and clipboard per run: never beside another copy of itself.
         RESOURCE_LOCK pelko_e2e_display)
 endif()
+
+# A 50 MB text through the real X clipboard (INCR transfers both ways), quoted by the real
+# program and compared byte for byte; reports the time and pelko's peak memory.
+if(TARGET pelko)
+    set(e2e_large_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-large-clipboard)
+    set(e2e_large_home ${e2e_large_dir}/pelko-e2e-home)
+    file(MAKE_DIRECTORY ${e2e_large_home}/config ${e2e_large_home}/cache ${e2e_large_home}/runtime)
+    file(CHMOD ${e2e_large_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    add_test(NAME e2e_large_clipboard
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/large-clipboard-e2e.sh $<TARGET_FILE:pelko> ${e2e_large_dir})
+    set_tests_properties(e2e_large_clipboard PROPERTIES
+        ENVIRONMENT
+            "HOME=${e2e_large_home};XDG_CONFIG_HOME=${e2e_large_home}/config;XDG_CACHE_HOME=${e2e_large_home}/cache;XDG_RUNTIME_DIR=${e2e_large_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+        TIMEOUT 300
+        SKIP_RETURN_CODE 77
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

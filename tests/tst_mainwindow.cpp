@@ -70,7 +70,6 @@ private slots:
     void mainButtonQuotes();
     void enterPressesFocusedButton();
     void testButtonShowsPage();
-    void pickerButtonsAreInert();
     void pictures_data();
     void pictures();
     void crispScaling_data();
@@ -610,20 +609,6 @@ void TestMainWindow::testButtonShowsPage()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(">abc<br>\n</body>"));
     QCOMPARE(f.clipboard.content, u"abc"_s);
-}
-
-void TestMainWindow::pickerButtonsAreInert()
-{
-    // The pickers come with their dialogs; until then the buttons open nothing.
-    WindowFixture f;
-    f.write({u"Window/Tag=1"_s});
-    frmMAIN &w = f.start();
-    const QuoteChoices before = w.currentChoices();
-    for (int i = 0; i < 6; ++i)
-        QTest::mouseClick(f.child<QWidget>(u"cmdTag_%1"_s.arg(i)), Qt::LeftButton);
-    QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(w.currentChoices().Tags.TagData, before.Tags.TagData);
-    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestMainWindow::pictures_data()

@@ -9,6 +9,9 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -152,17 +155,27 @@ void TestPlatform::homePage()
 
 void TestPlatform::readMeLooksBesideTheProgramFirst()
 {
+    const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = readMeCandidates();
-    QCOMPARE(candidates.size(), 2);
-    QCOMPARE(candidates[0], QCoreApplication::applicationDirPath() + u"/ReadMe.html"_s);
-    QVERIFY(candidates[1].endsWith(u"/share/doc/pelko/ReadMe.html"_s));
+    QCOMPARE(candidates.size(), 3);
+    QCOMPARE(candidates[0], programDir + u"/ReadMe.html"_s);
+    // An installed program finds its manual relative to itself, whatever the prefix.
+    QCOMPARE(candidates[1], QDir::cleanPath(programDir + u"/../share/doc/pelko/ReadMe.html"_s));
+    QVERIFY(candidates[2].endsWith(u"/share/doc/pelko/ReadMe.html"_s));
 
-    QFile beside(candidates[0]);
-    QVERIFY(beside.open(QIODevice::WriteOnly));
-    beside.close();
+    const auto create = [](const QString &path) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    create(candidates[0]);
+    create(candidates[1]);
     QCOMPARE(readMeFile(), candidates[0]);
-    beside.remove();
+    QFile::remove(candidates[0]);
     QCOMPARE(readMeFile(), candidates[1]);
+    QFile::remove(candidates[1]);
+    if (!QFileInfo(candidates[2]).isFile())
+        QCOMPARE(readMeFile(), candidates[2]);
 }
 
 void TestPlatform::fontSubstitutions()

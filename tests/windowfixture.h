@@ -4,7 +4,9 @@
 
 #include "mainwindow/frmmain.h"
 #include "platform/fakeclipboard.h"
+#include "platform/fakecolorchooser.h"
 #include "platform/fakedialogs.h"
+#include "platform/fakefontfamilies.h"
 #include "platform/fakeshell.h"
 #include "platform/faketray.h"
 #include "settings/settingsstore.h"
@@ -37,7 +39,8 @@ public:
 
     pelko::frmMAIN &start()
     {
-        window = std::make_unique<pelko::frmMAIN>(*store, pelko::Platform{dialogs, clipboard, shell, tray});
+        window = std::make_unique<pelko::frmMAIN>(
+            *store, pelko::Platform{dialogs, clipboard, shell, tray, colorChooser, fontFamilies});
         window->startUp();
         return *window;
     }
@@ -77,6 +80,8 @@ public:
     pelko::FakeClipboard clipboard;
     pelko::FakeShell shell;
     pelko::FakeTray tray;
+    pelko::FakeColorChooser colorChooser;
+    pelko::FakeFontFamilies fontFamilies;
     std::unique_ptr<pelko::frmMAIN> window;
 
 private:

@@ -3,10 +3,12 @@
 #include "platform/fonts.h"
 #include "platform/qtplatform.h"
 #include "platform/sessionplatform.h"
+#include "platform/singleinstance.h"
 #include "platform/translation.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -26,6 +28,16 @@ int main(int argc, char *argv[])
     // The program lives on in the tray with no window; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One copy per user: a second start brings the running one to the front and ends.
+    pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID));
+    const pelko::SingleInstance::Role role = instance.start();
+    if (!instance.problem().isEmpty())
+        std::fprintf(stderr, "pelko: %s\n", qUtf8Printable(instance.problem()));
+    if (role == pelko::SingleInstance::Role::Secondary)
+        return 0;
+    if (role == pelko::SingleInstance::Role::Unanswered)
+        return 1;
+
     pelko::installJapaneseTranslation(app);
     pelko::installJapaneseFontSubstitutions();
     pelko::initPictures();
@@ -37,6 +49,8 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &pelko::frmMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // A session that ends the program without closing the window still keeps its state.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &pelko::frmMAIN::shutDown);
+    QObject::connect(&instance, &pelko::SingleInstance::activationRequested, &window,
+                     &pelko::frmMAIN::bringToFront);
 
     window.startUp();
     return app.exec();

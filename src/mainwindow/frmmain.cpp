@@ -1,5 +1,6 @@
 #include "mainwindow/frmmain.h"
 
+#include "colors/frmfont.h"
 #include "mainwindow/frmabout.h"
 #include "mainwindow/looks.h"
 #include "mainwindow/picturebox.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <limits>
 
@@ -86,6 +88,7 @@ frmMAIN::frmMAIN(SettingsStore &store, Platform platform, QWidget *parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_store(store)
     , m_platform(platform)
+    , m_cmlogMain(m_platform.colorChooser)
 {
     initPictures();
     setObjectName(u"frmMAIN"_s);
@@ -213,10 +216,10 @@ void frmMAIN::buildControls()
             setFieldColors(box, colorFromValue(ColumnFields[column]), colorFromValue(ListText));
             m_txtTag[index] = box;
             if (row < pickerTops.size()) {
-                // The colour chooser and the font list come with the picker dialogs.
                 auto *picker = new QPushButton(u"..."_s, this);
                 place(picker, indexed(u"cmdTag_"_s, index), PickerLefts[column], pickerTops[row], 255, 255);
                 setFaceColors(picker, colorFromValue(ButtonFace), Qt::black);
+                connect(picker, &QPushButton::clicked, this, [this, index] { cmdTag_Click(int(index)); });
                 m_cmdTag[index] = picker;
             }
         }
@@ -452,6 +455,11 @@ QuoteChoices frmMAIN::currentChoices() const
     return choices;
 }
 
+QLineEdit *frmMAIN::txtTag(int index) const
+{
+    return index >= 0 && index < int(m_txtTag.size()) ? m_txtTag[std::size_t(index)] : nullptr;
+}
+
 bool frmMAIN::isInTray() const
 {
     return isHidden() && m_platform.tray.isShown();
@@ -490,6 +498,24 @@ void frmMAIN::chkTag_Click()
 {
     layOutPanel();
     focusMainButton();
+}
+
+void frmMAIN::cmdTag_Click(int index)
+{
+    // The font list handles pending events while it fills; a second click arriving then
+    // would open another picker over it and retarget the first one's box.
+    if (m_picking)
+        return;
+    const QScopedValueRollback<bool> picking(m_picking, true);
+    if (index >= 0 && index <= 2) {
+        QLineEdit *box = m_txtTag[std::size_t(index)];
+        if (const std::optional<QString> color = m_cmlogMain.pick(box->text(), this))
+            box->setText(*color);
+    } else if (index >= 3 && index <= 5) {
+        m_Tag = QString::number(index);
+        frmFont dialog(*this, m_platform.fontFamilies);
+        dialog.exec();
+    }
 }
 
 void frmMAIN::cmdTool_Click(int index)
@@ -541,6 +567,20 @@ void frmMAIN::mnuTRAY_Click()
     raise();
     activateWindow();
     focusMainButton();
+}
+
+void frmMAIN::bringToFront()
+{
+    if (m_shutDown)
+        return;
+    if (isHidden()) {
+        mnuTRAY_Click();
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void frmMAIN::mnuEND_Click()

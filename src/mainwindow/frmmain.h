@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colors/colorpicker.h"
 #include "platform/platform.h"
 #include "quoting/quotecommand.h"
 
@@ -43,6 +44,9 @@ public:
 
     QuoteChoices currentChoices() const;
     bool isInTray() const;
+    // A second start of the program asks for this: back from the tray as "タスクトレイから出す"
+    // brings it, or, when shown, raised and activated.
+    void bringToFront();
 
     // The settings dialog is opened through this; until one is set, the settings button
     // and menu item do nothing beyond their focus rule.
@@ -50,6 +54,11 @@ public:
 
     QComboBox *quoteMarkList() const { return m_cmbMAIN; }
     QComboBox *ruleLineList() const { return m_cmbLINE; }
+    // The decoration text box at index (0 to 11), or nullptr.
+    QLineEdit *txtTag(int index) const;
+    // The index, as text, of the face box that the font list writes into: that of the
+    // face button pressed last.
+    QString Tag() const { return m_Tag; }
     QMenu *fileMenu() const { return m_mnuFILE; }
     QMenu *helpMenu() const { return m_mnuHELP; }
 
@@ -78,6 +87,7 @@ private:
     void cmdDO_Click();
     void cmdTest_Click();
     void chkTag_Click();
+    void cmdTag_Click(int index);
     void cmdTool_Click(int index);
     void trayLeftPressed();
     void mnuPROP_Click();
@@ -89,6 +99,9 @@ private:
 
     SettingsStore &m_store;
     Platform m_platform;
+    ColorPicker m_cmlogMain;
+    QString m_Tag;
+    bool m_picking = false;
     std::function<void()> m_showSettings;
     bool m_busy = false;
     bool m_shutDown = false;

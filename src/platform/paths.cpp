@@ -40,7 +40,11 @@ QString testPageFile(const SettingsStore &store)
 
 QStringList readMeCandidates()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/ReadMe.html"),
+    // Beside the program in the build tree; then where an installation put it, relative to
+    // the program so that any prefix works (a package, ~/.local); then the configured place.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QStringLiteral("/ReadMe.html"),
+            QDir::cleanPath(programDir + QStringLiteral("/" PELKO_DOCDIR_FROM_BINDIR "/ReadMe.html")),
             QStringLiteral(PELKO_INSTALL_DOCDIR "/ReadMe.html")};
 }
 

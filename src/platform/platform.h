@@ -3,7 +3,9 @@
 namespace pelko {
 
 class Clipboard;
+class ColorChooser;
 class Dialogs;
+class FontFamilies;
 class Shell;
 class Tray;
 
@@ -15,6 +17,8 @@ struct Platform
     Clipboard &clipboard;
     Shell &shell;
     Tray &tray;
+    ColorChooser &colorChooser;
+    FontFamilies &fontFamilies;
 };
 
 } // namespace pelko

@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 #include "platform/qtclipboard.h"
+#include "platform/qtcolorchooser.h"
 #include "platform/qtdialogs.h"
+#include "platform/qtfontfamilies.h"
 #include "platform/qtshell.h"
 #include "platform/qttray.h"
 
@@ -14,7 +16,10 @@ class QtPlatform
 public:
     QtPlatform(const QIcon &normalIcon, const QIcon &alternateIcon);
 
-    Platform platform() { return Platform{m_dialogs, m_clipboard, m_shell, m_tray}; }
+    Platform platform()
+    {
+        return Platform{m_dialogs, m_clipboard, m_shell, m_tray, m_colorChooser, m_fontFamilies};
+    }
     QtDialogs &dialogs() { return m_dialogs; }
 
 private:
@@ -22,6 +27,8 @@ private:
     QtClipboard m_clipboard;
     QtShell m_shell;
     QtTray m_tray;
+    QtColorChooser m_colorChooser;
+    QtFontFamilies m_fontFamilies;
 };
 
 } // namespace pelko

@@ -1,9 +1,16 @@
 #include "quoting/quotecommand.h"
 
+#include "platform/busycursor.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
+
+#include <QFile>
+#include <QtNumeric>
+#include <algorithm>
+#include <limits>
+#include <new>
 
 namespace pelko {
 
@@ -11,9 +18,46 @@ namespace {
 
 const QString System = QStringLiteral("System");
 
+// Longer clipboard texts are more than the programs that paste them could take: lengths of
+// 32 bits are common among them (GTK's selection data, the strings of Qt 5).
+constexpr qsizetype MostCodeUnits = std::numeric_limits<int>::max();
+// The quotation in UTF-16, and the UTF-8 copy, up to three bytes a code unit, that the
+// clipboard makes for a paste.
+constexpr qint64 BytesPerCodeUnit = 2 + 3;
+
 bool usesSpaceWidth(LineStyle style)
 {
     return style == LineStyle::Space || style == LineStyle::SpacePacked;
+}
+
+// The quotation of one empty line: the frame of every line and both rule lines.
+qsizetype emptyLineQuotation(const QuoteOptions &options)
+{
+    return QuoteText(QString(), options, PlatformTextRules).size();
+}
+
+// MemAvailable of /proc/meminfo in bytes; nullopt where the system does not tell.
+std::optional<qint64> availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The file reports a size of 0, so atEnd() cannot be used; readAll() reads to the end.
+    const QByteArray contents = meminfo.readAll();
+    const QByteArray key("\nMemAvailable:");
+    const qsizetype at = contents.indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype end = contents.indexOf('\n', at + key.size());
+    QByteArray value = contents.mid(at + key.size(), end < 0 ? -1 : end - at - key.size()).trimmed();
+    if (!value.endsWith(" kB"))
+        return std::nullopt;
+    value.chop(3);
+    bool ok = false;
+    const qint64 kilobytes = value.trimmed().toLongLong(&ok);
+    if (!ok || kilobytes < 0 || kilobytes > std::numeric_limits<qint64>::max() / 1024)
+        return std::nullopt;
+    return kilobytes * 1024;
 }
 
 } // namespace
@@ -26,6 +70,11 @@ QString InvalidClipboardMessage()
 QString QuotedMessage()
 {
     return QStringLiteral("引用符をつけましたよ～");
+}
+
+QString TooLargeMessage()
+{
+    return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
 }
 
 QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store)
@@ -42,8 +91,11 @@ QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore
                                 const QString &lineEnd)
 {
     QuoteOptions options;
-    options.Mark = choices.Mark;
-    options.Line = choices.Line;
+    // A list without a selection shows an empty text, and nothing is what the user sees
+    // chosen there: no mark and no rule lines, rather than empty rule lines and, with
+    // decoration, an empty <font> element before every line.
+    options.Mark = choices.Mark.isEmpty() ? NoneEntry() : choices.Mark;
+    options.Line = choices.Line.isEmpty() ? NoneEntry() : choices.Line;
     options.Style = choices.Style.value_or(LineStyle::Plain);
     options.Decorate = decorate;
     options.Tags = choices.Tags;
@@ -55,21 +107,86 @@ QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore
     return options;
 }
 
+qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
+{
+    constexpr qsizetype Unbounded = std::numeric_limits<qsizetype>::max();
+
+    // Every line gets the same frame (indentation, mark, decoration, line end) around at most
+    // its own text, and the rule lines come once above and once below. A rule line is
+    // measured with one copy of its text and the other copies are counted, so that a wide
+    // rule is not built just to be measured.
+    QuoteOptions noRules = options;
+    noRules.Line = NoneEntry();
+    const qsizetype perLine = emptyLineQuotation(noRules);
+    qsizetype rules = 0;
+    if (options.Line != NoneEntry()) {
+        QuoteOptions oneCopy = options;
+        oneCopy.LineWidth = 1;
+        const qsizetype oneCopyRules = emptyLineQuotation(oneCopy) - perLine;
+        const qsizetype moreCopies = std::max<qsizetype>(options.LineWidth, 1) - 1;
+        qsizetype more = 0;
+        if (qMulOverflow(options.Line.size(), 2 * moreCopies, &more) ||
+            qAddOverflow(oneCopyRules, more, &rules))
+            return Unbounded;
+    }
+
+    // A line ends at a CR, at an LF or at the end of the text.
+    const qsizetype lines = text.count(QLatin1Char('\r')) + text.count(QLatin1Char('\n')) + 1;
+    qsizetype bound = 0;
+    if (qMulOverflow(lines, perLine, &bound) || qAddOverflow(bound, text.size(), &bound) ||
+        qAddOverflow(bound, rules, &bound))
+        return Unbounded;
+    return bound;
+}
+
+bool QuotationFits(qsizetype codeUnits)
+{
+    if (codeUnits > MostCodeUnits)
+        return false;
+    const std::optional<qint64> available = availableMemory();
+    return !available || codeUnits * BytesPerCodeUnit <= *available;
+}
+
+std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &options)
+{
+    if (!QuotationFits(QuotationSizeBound(text, options)))
+        return std::nullopt;
+    try {
+        return QuoteText(text, options, PlatformTextRules);
+    } catch (const std::bad_alloc &) {
+        // The memory was taken between the look at it and the allocation.
+        return std::nullopt;
+    }
+}
+
 void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
                     const SettingsStore &store)
 {
-    const QString text = clipboard.text();
-    if (text.isEmpty()) {
-        dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    // Reading a large clipboard from another program takes time too.
+    BusyCursor busy;
+    std::optional<QString> result;
+    {
+        // The source text goes before the confirmation, which waits for the user while the
+        // clipboard serves the result.
+        const QString text = clipboard.text();
+        if (text.isEmpty()) {
+            busy.release();
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            return;
+        }
+        const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
+        result = QuoteIfItFits(text, GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
+    }
+    if (!result) {
+        busy.release();
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
 
-    const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-    const QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
-    const QString result = QuoteText(text, options, PlatformTextRules);
-
     clipboard.clear();
-    clipboard.setText(result);
+    clipboard.setText(*result);
+    result.reset();
+    busy.release();
 
     if (ReadIntegerSetting(store, System, QStringLiteral("AddCheck"), 1) == 1)
         dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);

@@ -1,5 +1,6 @@
 #include "quoting/testpage.h"
 
+#include "platform/busycursor.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
+#include <algorithm>
 
 namespace pelko {
 
@@ -35,15 +38,25 @@ bool makePrivateFolder(const QString &folder)
     return true;
 }
 
-} // namespace
-
-QString TestPageText(const QString &quoted, const QString &lineEnd)
+// The page around the quoted text; lineEnd ends its first and last line.
+QString pageOpening(const QString &lineEnd)
 {
-    return QStringLiteral("<html><head><title>Pelko</title></head><body>") + lineEnd + quoted +
-           QStringLiteral("</body></html>") + lineEnd;
+    return QStringLiteral("<html><head><title>Pelko</title></head><body>") + lineEnd;
 }
 
-bool WriteTestPage(const QString &path, const QString &page)
+QString pageClosing(const QString &lineEnd)
+{
+    return QStringLiteral("</body></html>") + lineEnd;
+}
+
+bool writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool WriteTestPage(const QString &path, std::initializer_list<QStringView> pieces)
 {
     if (!makePrivateFolder(QFileInfo(path).absolutePath()))
         return false;
@@ -51,11 +64,27 @@ bool WriteTestPage(const QString &path, const QString &page)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(PrivateFile);
-    const QByteArray bom("\xEF\xBB\xBF");
-    if (file.write(bom) != bom.size())
+    if (!writeAll(file, QByteArray("\xEF\xBB\xBF")))
         return false;
-    const QByteArray bytes = page.toUtf8();
-    if (file.write(bytes) != bytes.size())
+    // Encoded a slice at a time, not as one more copy of the page. The encoder keeps a high
+    // surrogate at the end of a slice for the low one at the start of the next.
+    constexpr qsizetype Slice = 1 << 20;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QChar last;
+    for (const QStringView piece : pieces) {
+        for (qsizetype from = 0; from < piece.size(); from += Slice) {
+            if (!writeAll(file, utf8.encode(piece.sliced(from, std::min(Slice, piece.size() - from)))))
+                return false;
+        }
+        if (!piece.isEmpty())
+            last = piece.back();
+    }
+    // A high surrogate at the very end still waits for its pair in the encoder.
+    if (last.isHighSurrogate() && !writeAll(file, QByteArray("\xEF\xBF\xBD")))
+        return false;
+    // QSaveFile::commit() does not notice when the last flush of its buffer fails (a full
+    // disk) and would put the cut page in place of the old one.
+    if (!file.flush())
         return false;
     if (!file.commit())
         return false;
@@ -70,19 +99,30 @@ QString TestPageWriteFailedMessage(const QString &path)
 void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard &clipboard, Shell &shell,
                   const SettingsStore &store)
 {
-    const QString text = clipboard.text();
-    if (text.isEmpty()) {
-        dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    BusyCursor busy;
+    std::optional<QString> quoted;
+    {
+        const QString text = clipboard.text();
+        if (text.isEmpty()) {
+            busy.release();
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            return;
+        }
+        const QString lineEnd = PlatformLineEnd(QStringLiteral("<br>\r\n"), store);
+        quoted = QuoteIfItFits(text, GatherQuoteOptions(choices, store, true, lineEnd));
+    }
+    if (!quoted) {
+        busy.release();
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
 
-    const QString lineEnd = PlatformLineEnd(QStringLiteral("<br>\r\n"), store);
-    const QuoteOptions options = GatherQuoteOptions(choices, store, true, lineEnd);
-    const QString page = TestPageText(QuoteText(text, options, PlatformTextRules),
-                                      PlatformLineEnd(QStringLiteral("\r\n"), store));
-
+    const QString lineEnd = PlatformLineEnd(QStringLiteral("\r\n"), store);
     const QString path = testPageFile(store);
-    if (!WriteTestPage(path, page)) {
+    const bool written = WriteTestPage(path, {pageOpening(lineEnd), *quoted, pageClosing(lineEnd)});
+    quoted.reset();
+    busy.release();
+    if (!written) {
         dialogs.messageBox(TestPageWriteFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }

@@ -2,20 +2,24 @@
 
 #include "quoting/quotecommand.h"
 
+#include <QStringView>
+#include <initializer_list>
+
 namespace pelko {
 
 class Shell;
 
-// The page around the quoted text; lineEnd ends its first and last line.
-QString TestPageText(const QString &quoted, const QString &lineEnd);
-
 // Writes the page privately and atomically: the folder is made when missing (mode 0700),
 // the file is replaced whole, mode 0600, UTF-8 with a byte order mark so that browsers
-// read the Japanese text. False when it could not be written.
-bool WriteTestPage(const QString &path, const QString &page);
+// read the Japanese text. The page comes in pieces (its first line, the quotation, its last
+// line), written one after the other, so that a large quotation is not copied into a page
+// first. An unpaired surrogate, which has no UTF-8 form, is written as U+FFFD. False when
+// the page could not be written; a page of an earlier run is then left as it was.
+bool WriteTestPage(const QString &path, std::initializer_list<QStringView> pieces);
 
 // Quotes the clipboard text, always decorated and with "<br>" line ends, into the test
-// page and opens it in the browser. The clipboard is only read.
+// page and opens it in the browser, with the wait cursor up while it works. The clipboard
+// is only read.
 void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard &clipboard, Shell &shell,
                   const SettingsStore &store);
 

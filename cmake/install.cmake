@@ -1,0 +1,73 @@
+# What Pelko installs beside its two programs (installed in src/): the desktop entry, the
+# AppStream metainfo, the icons of the hicolor theme and the manual pages. The manual,
+# ReadMe.html, is installed from src/gui.cmake.
+#
+# The icons below resources/icons/hicolor and resources/desktop/pelko.svg are generated from
+# the drawing in resources/pixelart/make-pictures.py and committed; after changing it, write
+# them again with
+#     resources/desktop/make-desktop-icons.py
+# (the PNGs are those of  make-pictures.py --icons resources/icons --icon-name pelko). The
+# tests check the committed icons against the drawing. They are installed under the
+# application id.
+
+set(PELKO_LICENSE "MIT" CACHE STRING "SPDX licence expression of Pelko, for the AppStream metainfo")
+set(PELKO_PROJECT_URL "https://github.com/pelko/pelko" CACHE STRING
+    "Project page named in the AppStream metainfo and the Debian package")
+set(PELKO_SCREENSHOT_URL "${PELKO_PROJECT_URL}/raw/main/resources/desktop/screenshot-main.png"
+    CACHE STRING "Address of the screenshot named in the AppStream metainfo")
+
+# Icon sizes of the hicolor theme, in pixels.
+set(PELKO_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(PELKO_DESKTOP_BINARY_DIR ${PROJECT_BINARY_DIR}/desktop)
+# The same folder as PELKO_DOCDIR in src/gui.cmake.
+set(PELKO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pelko")
+
+# Writes a manual page at install time, so that the paths it names are those of the prefix
+# actually installed to (cmake --install --prefix, or the Debian package's /usr). It is
+# written straight to its destination: two installs to different places may run at once.
+function(pelko_install_man_page page)
+    set(source ${PROJECT_SOURCE_DIR}/doc/man/${page})
+    install(CODE "
+        set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+        set(PELKO_APP_ID \"${PELKO_APP_ID}\")
+        set(PELKO_FULL_DOCDIR \"${PELKO_INSTALL_DOCDIR}\")
+        if(NOT IS_ABSOLUTE \"\${PELKO_FULL_DOCDIR}\")
+            set(PELKO_FULL_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/\${PELKO_FULL_DOCDIR}\")
+        endif()
+        set(mandir \"${CMAKE_INSTALL_MANDIR}/man1\")
+        if(NOT IS_ABSOLUTE \"\${mandir}\")
+            set(mandir \"\${CMAKE_INSTALL_PREFIX}/\${mandir}\")
+        endif()
+        set(target \"\$ENV{DESTDIR}\${mandir}/${page}\")
+        message(STATUS \"Installing: \${target}\")
+        configure_file(\"${source}\" \"\${target}\" @ONLY
+                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+    ")
+endfunction()
+
+pelko_install_man_page(pelko-quote.1)
+
+if(NOT TARGET pelko)
+    return()
+endif()
+
+pelko_install_man_page(pelko.1)
+
+configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/pelko.desktop.in
+               ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/pelko.metainfo.xml.in
+               ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+foreach(size IN LISTS PELKO_ICON_SIZES)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/hicolor/${size}x${size}/apps/pelko.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${PELKO_APP_ID}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/pelko.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PELKO_APP_ID}.svg)

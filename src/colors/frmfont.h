@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace pelko {
+
+class FontFamilies;
+class frmMAIN;
+
+// The font list for a face box of the main window: the box at the window's Tag. Built
+// anew for every opening; "OK" writes the selected name (or nothing selected: the empty
+// text) into the box, "キャンセル" and the close box leave it as it was.
+class frmFont : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Fills the list from fonts and selects the row equal to the target box's text.
+    frmFont(frmMAIN &owner, FontFamilies &fonts);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fillList(FontFamilies &fonts);
+    void cmdOK_Click(int index);
+
+    QPointer<QLineEdit> m_target;
+    QListWidget *m_lstFont = nullptr;
+    std::array<QPushButton *, 2> m_cmdOK{};
+};
+
+} // namespace pelko

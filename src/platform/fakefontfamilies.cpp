@@ -1,0 +1,13 @@
+#include "platform/fakefontfamilies.h"
+
+namespace pelko {
+
+QString FakeFontFamilies::name(int index)
+{
+    ++namesRead;
+    if (onName)
+        onName(index);
+    return names.value(index);
+}
+
+} // namespace pelko

@@ -1,0 +1,57 @@
+# Desktop integration: one running copy per user, the desktop icons, and what
+# cmake --install and the Debian package put on the machine.
+
+if(NOT TARGET pelko)
+    return()
+endif()
+
+if(TARGET pelko_fakes)
+    pelko_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp windowfixture.h LIBS pelko_fakes)
+endif()
+
+# The committed hicolor icons and the SVG must be what the pixel-art drawing gives.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+    add_test(NAME desktop_icons_current
+             COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/desktop/make-desktop-icons.py --check)
+endif()
+
+# The scripts run the installed programs: they get a private home like the unit tests.
+set(desktop_home ${CMAKE_CURRENT_BINARY_DIR}/home/desktop)
+file(MAKE_DIRECTORY ${desktop_home}/config ${desktop_home}/cache ${desktop_home}/runtime)
+file(CHMOD ${desktop_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(desktop_env
+    "HOME=${desktop_home}"
+    "XDG_CONFIG_HOME=${desktop_home}/config"
+    "XDG_CACHE_HOME=${desktop_home}/cache"
+    "XDG_RUNTIME_DIR=${desktop_home}/runtime"
+    "LANG=C.UTF-8"
+    "LC_ALL=C.UTF-8")
+
+# cmake --install into a scratch prefix and into a DESTDIR: the file list, both validators,
+# the icons and manual pages, and the installed programs.
+add_test(NAME install_tree
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/install-tree ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
+
+# cpack -G DEB: control fields and dependencies, contents, and the same checks on the files
+# unpacked with dpkg -x.
+add_test(NAME install_deb
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
+
+set_tests_properties(install_tree install_deb PROPERTIES
+    ENVIRONMENT "${desktop_env}"
+    TIMEOUT 300
+    SKIP_RETURN_CODE 77)
+
+# The real program on its own X server with a tray host: a second start brings the first one
+# out of the tray, also after the first one was killed with SIGKILL.
+add_test(NAME single_instance_e2e
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh $<TARGET_FILE:pelko>
+                 ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID})
+set_tests_properties(single_instance_e2e PROPERTIES
+    ENVIRONMENT "${desktop_env}"
+    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+    TIMEOUT 120
+    SKIP_RETURN_CODE 77)

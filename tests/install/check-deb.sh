@@ -1,0 +1,119 @@
+#!/bin/bash
+# Builds the Debian package of a built Pelko with CPack and checks it: the control fields and
+# dependencies (dpkg-deb -I), the file list with owners and modes (dpkg-deb -c), and every
+# file unpacked into a scratch root (dpkg -x). When apt knows the Debian archive, it also
+# checks that apt could install the package with everything it depends on.
+#
+#   check-deb.sh CPACK BUILD_DIR WORK_DIR APP_ID VERSION SOURCE_DIR
+#
+# Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
+
+set -u
+set -o pipefail
+
+cpack=$1
+build=$2
+work=$3
+app_id=$4
+version=$5
+source_dir=$6
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in dpkg dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian: dpkg-dev desktop-file-utils appstream)" >&2
+        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
+        exit 77
+    fi
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+failures=0
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    failures=$((failures + 1))
+}
+
+# The package is written to the scratch folder, with CPack's own work files.
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack -G DEB" >&2
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/out/pelko_${version}-1_$arch.deb
+if [[ ! -f $deb ]]; then
+    ls -l "$work/out" >&2
+    echo "FAIL: no $(basename "$deb")" >&2
+    exit 1
+fi
+echo "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+# --- control fields and dependencies ------------------------------------------------------------
+dpkg-deb -I "$deb" >"$work/info.txt" || fail "dpkg-deb -I"
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == pelko ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version-1" ]] || fail "Version: $(field Version)"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+[[ $(field Description) == "quote the text on the clipboard"* ]] || fail "Description: $(field Description)"
+
+depends=$(field Depends)
+recommends=$(field Recommends)
+# Whether a list of relations names the package (with or without a version).
+names() { [[ ",$1," =~ [,\ \|]"$2"[\ ,\(] ]]; }
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libc6 libstdc++6; do
+    names "$depends" "$lib" || fail "Depends does not name $lib: $depends"
+done
+# Qt's own version must be at least the one Pelko is built for.
+[[ $depends =~ libqt6core6\ \(\>=\ 6\.[4-9] ]] || fail "Depends asks for no libqt6core6 >= 6.4: $depends"
+names "$recommends" fonts-ipafont-gothic || fail "Recommends does not name fonts-ipafont-gothic: $recommends"
+names "$depends" fonts-ipafont-gothic && fail "the font is a recommendation, not a dependency"
+[[ $depends == *-dev* ]] && fail "Depends names a development package: $depends"
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+
+# --- the file list: owners, modes, and only /usr ---------------------------------------------------
+dpkg-deb -c "$deb" >"$work/contents.txt" || fail "dpkg-deb -c"
+while read -r mode owner _ _ _ path _; do
+    [[ $owner == root/root ]] || fail "$path belongs to $owner"
+    [[ $path == ./usr/* || $path == ./ ]] || fail "$path is outside /usr"
+    case $mode in
+    d*) [[ $mode == drwxr-xr-x ]] || fail "$path: directory mode $mode" ;;
+    -*)
+        if [[ $path == ./usr/bin/* ]]; then
+            [[ $mode == -rwxr-xr-x ]] || fail "$path: mode $mode"
+        else
+            [[ $mode == -rw-r--r-- ]] || fail "$path: mode $mode"
+        fi
+        ;;
+    *) fail "$path: unexpected entry $mode" ;;
+    esac
+done <"$work/contents.txt"
+
+# --- every file, unpacked ----------------------------------------------------------------------------
+dpkg -x "$deb" "$work/root" || fail "dpkg -x"
+bash "$here/check-tree.sh" "$work/root" /usr "$app_id" "$version" "$source_dir" || failures=$((failures + 1))
+
+# --- installable with apt ------------------------------------------------------------------------------
+# Needs the archive's package lists (apt-get update); without them apt cannot judge.
+if command -v apt-get >/dev/null 2>&1 && apt-cache show libqt6widgets6 >/dev/null 2>&1; then
+    if apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 &&
+        grep -q '^Inst pelko ' "$work/apt.txt"; then
+        echo "ok: apt would install the package and what it depends on"
+    else
+        cat "$work/apt.txt" >&2
+        fail "apt-get install --simulate $deb"
+    fi
+else
+    echo "note: apt has no package lists; the apt check is left out"
+fi
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed; files in $work" >&2
+    exit 1
+fi
+echo "all package checks passed"

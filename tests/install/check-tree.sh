@@ -1,0 +1,165 @@
+#!/bin/bash
+# Checks an installed Pelko: every file and nothing else, the validators, the icons, the
+# manual pages, and that the installed programs run.
+#
+#   check-tree.sh STAGE PREFIX APP_ID VERSION SOURCE_DIR
+#
+# The files are looked for in STAGE/PREFIX (STAGE is DESTDIR, or the root a package was
+# unpacked into; empty for a plain install to PREFIX). PREFIX is the prefix the programs
+# were installed for, as the manual pages name it. Exit status 0 when all is well.
+
+set -u
+set -o pipefail
+
+stage=${1%/}
+prefix=${2%/}
+app_id=$3
+version=$4
+source_dir=$5
+root=$stage$prefix
+failures=0
+
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    failures=$((failures + 1))
+}
+ok() { printf 'ok: %s\n' "$*"; }
+
+icon_sizes="16 22 24 32 48 64 128 256"
+
+# --- every file, and nothing else -------------------------------------------------------------
+expected=$(
+    {
+        echo bin/pelko
+        echo bin/pelko-quote
+        echo "share/applications/$app_id.desktop"
+        echo "share/metainfo/$app_id.metainfo.xml"
+        for size in $icon_sizes; do
+            echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"
+        done
+        echo "share/icons/hicolor/scalable/apps/$app_id.svg"
+        echo share/doc/pelko/ReadMe.html
+        echo share/man/man1/pelko.1
+        echo share/man/man1/pelko-quote.1
+    } | sort
+)
+# A staged install must hold nothing outside the prefix either.
+if [[ -n $stage ]]; then
+    base=$stage
+    expected_in_base=$(printf '%s\n' "$expected" | sed "s|^|${prefix#/}/|")
+else
+    base=$root
+    expected_in_base=$expected
+fi
+actual=$(cd "$base" && find . ! -type d | sed 's|^\./||' | sort)
+if [[ $actual == "$expected_in_base" ]]; then
+    ok "the file list ($(printf '%s\n' "$expected" | wc -l) files)"
+else
+    fail "the installed files differ from the expected list (< expected, > installed):"
+    diff <(printf '%s\n' "$expected_in_base") <(printf '%s\n' "$actual") >&2
+fi
+# Starting at login is the user's choice; nothing may be installed for it.
+if (cd "$base" && find . -path '*autostart*' | grep -q .); then
+    fail "something was installed in an autostart folder"
+fi
+
+# --- the programs ----------------------------------------------------------------------------
+for program in pelko pelko-quote; do
+    [[ -x $root/bin/$program ]] || fail "bin/$program is not executable"
+done
+if [[ $("$root/bin/pelko-quote" --version 2>&1) == "pelko-quote $version" ]]; then
+    ok "the installed pelko-quote runs"
+else
+    fail "bin/pelko-quote --version: '$("$root/bin/pelko-quote" --version 2>&1)'"
+fi
+quoted=$(printf 'one\ntwo\n' | "$root/bin/pelko-quote" --mark '> ' --no-rule --style 0 --no-html --lf)
+[[ $quoted == $'> one\n> two' ]] || fail "the installed pelko-quote quoted 'one two' as '$quoted'"
+
+# --- the desktop entry --------------------------------------------------------------------------
+desktop=$root/share/applications/$app_id.desktop
+if [[ -f $desktop ]]; then
+    if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $out ]]; then
+        ok "desktop-file-validate"
+    else
+        fail "desktop-file-validate: $out"
+    fi
+    for line in "Type=Application" "Exec=pelko" "Icon=$app_id" "Categories=Utility;" "Terminal=false"; do
+        grep -qxF "$line" "$desktop" || fail "the desktop entry has no line '$line'"
+    done
+    for key in Name 'Name\[ja\]' Comment 'Comment\[ja\]' Keywords 'Keywords\[ja\]'; do
+        grep -q "^$key=." "$desktop" || fail "the desktop entry has no ${key//\\/}"
+    done
+fi
+
+# --- the AppStream metainfo -------------------------------------------------------------------
+metainfo=$root/share/metainfo/$app_id.metainfo.xml
+if [[ -f $metainfo ]]; then
+    if out=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1); then
+        ok "appstreamcli validate"
+    else
+        fail "appstreamcli validate: $out"
+    fi
+    # The tree check ties the metainfo to the desktop entry it launches.
+    if out=$(appstreamcli validate-tree --no-net --no-color "$root" 2>&1); then
+        ok "appstreamcli validate-tree"
+    else
+        fail "appstreamcli validate-tree: $out"
+    fi
+    for text in "<id>$app_id</id>" "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+        'type="desktop-application"' "<release version=\"$version\"" '<p xml:lang="ja">' \
+        '<screenshot type="default">' '<project_license>' '<metadata_license>'; do
+        grep -qF "$text" "$metainfo" || fail "the metainfo lacks $text"
+    done
+fi
+
+# --- the icons -------------------------------------------------------------------------------
+for size in $icon_sizes; do
+    png=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    [[ -f $png ]] || continue
+    # The PNG signature, then the IHDR chunk with the width and height as 32-bit numbers.
+    read -r -a header < <(od -An -v -tu1 -N24 "$png" | tr -s ' \n' '  ')
+    width=$(((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]))
+    height=$(((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]))
+    if [[ ${header[1]}${header[2]}${header[3]} != 807871 ]]; then
+        fail "${size}x$size: not a PNG file"
+    elif ((width != size || height != size)); then
+        fail "${size}x$size/apps/$app_id.png is ${width}x$height"
+    fi
+done
+svg=$root/share/icons/hicolor/scalable/apps/$app_id.svg
+[[ ! -f $svg ]] || grep -q '<svg ' "$svg" || fail "the scalable icon is no SVG"
+
+# --- the manual and the manual pages --------------------------------------------------------------
+readme=$root/share/doc/pelko/ReadMe.html
+[[ ! -f $readme ]] || cmp -s "$readme" "$source_dir/resources/ReadMe.html" ||
+    fail "the installed ReadMe.html is not resources/ReadMe.html"
+for page in pelko pelko-quote; do
+    file=$root/share/man/man1/$page.1
+    [[ -f $file ]] || continue
+    if grep -v '^\.\\"' "$file" | grep -q '@[A-Z_]*@'; then
+        fail "$page.1 keeps a placeholder: $(grep -o '@[A-Z_]*@' "$file" | sort -u | tr '\n' ' ')"
+    fi
+    grep -q "^\.TH $(tr '[:lower:]' '[:upper:]' <<<"$page") 1 .*\"Pelko $version\"" "$file" ||
+        fail "$page.1 has no title line for version $version"
+    if command -v groff >/dev/null 2>&1; then
+        # Every warning but "cannot adjust line", which long paths of a deep prefix give.
+        if out=$(LC_ALL=C.UTF-8 groff -ww -Wbreak -z -k -man -Tutf8 "$file" 2>&1) && [[ -z $out ]]; then
+            ok "$page.1 formats without warnings"
+        else
+            fail "groff on $page.1: $out"
+        fi
+    fi
+done
+man_pelko=$root/share/man/man1/pelko.1
+if [[ -f $man_pelko ]]; then
+    grep -qxF ".I $prefix/share/doc/pelko/ReadMe.html" "$man_pelko" ||
+        fail "pelko.1 does not name the manual at $prefix/share/doc/pelko/ReadMe.html"
+    grep -qF "$app_id.desktop ~/.config/autostart/" "$man_pelko" ||
+        fail "pelko.1 does not show how to start at login"
+fi
+
+if ((failures > 0)); then
+    printf '%d check(s) failed in %s\n' "$failures" "$root" >&2
+    exit 1
+fi
+printf 'all checks passed in %s\n' "$root"

@@ -1,0 +1,187 @@
+#!/bin/bash
+# One running pelko per user, checked with the real program on a virtual X server with a
+# tray host (trayer).
+#
+#   single-instance-e2e.sh PELKO_BINARY WORK_DIR APP_ID
+#
+# pelko starts in the tray; a second start must end with status 0 and bring the window out
+# of the tray, with the keyboard focus, and no second window or tray icon may appear. Then the
+# first pelko is killed with SIGKILL, which leaves its lock file and socket behind: the next
+# start must take them over and again answer a second start.
+# Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
+
+# Functions here are called indirectly (wait_for, trap).
+# shellcheck disable=SC2317
+
+set -u
+set -o pipefail
+
+pelko=${1:-}
+work=${2:-$PWD/single-instance-e2e}
+app_id=${3:-io.github.pelko.Pelko}
+if [[ -z $pelko || ! -x $pelko ]]; then
+    echo "usage: $0 PELKO_BINARY WORK_DIR APP_ID  (no program at '${pelko}')" >&2
+    exit 1
+fi
+pelko=$(realpath "$pelko")
+
+for tool in Xvfb trayer xdotool xwininfo; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian: xvfb trayer xdotool x11-utils)" >&2
+        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
+        exit 77
+    fi
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+failures=0
+pids=()
+
+say() { printf '%s\n' "$*"; }
+fail() {
+    say "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    say "FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+}
+trap cleanup EXIT
+
+start() {
+    "$@" &
+    started=$!
+    pids+=("$started")
+}
+
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- a private home, with a store that starts pelko in the tray ----------------------------------
+home=$work/home
+mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+printf '[Window]\nVisible=False\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
+lock=$XDG_RUNTIME_DIR/$app_id.lock
+socket=$XDG_RUNTIME_DIR/$app_id.socket
+
+# --- X server and tray host ------------------------------------------------------------------------
+: >"$work/display"
+start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log"
+wait_for 15 grep -q '[0-9]' "$work/display" || die "Xvfb did not start (see $work/xvfb.log)"
+DISPLAY=:$(tr -dc 0-9 <"$work/display")
+export DISPLAY
+start trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1
+wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null || die "trayer did not start"
+
+main_windows() { xdotool search --onlyvisible --name '^Pelko$' 2>/dev/null | sort; }
+main_window_count() { main_windows | grep -c .; }
+has_main_window() { (($(main_window_count) == 1)); }
+no_main_window() { (($(main_window_count) == 0)); }
+
+# The pelko windows that trayer embeds: the tray icons.
+tray_icons() {
+    local panel id
+    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
+    [[ -n $panel ]] || return 0
+    for id in $(xdotool search --onlyvisible --class pelko 2>/dev/null); do
+        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
+            printf '%s\n' "$id"
+        fi
+    done
+}
+tray_icon_count() { tray_icons | grep -c .; }
+one_tray_icon() { (($(tray_icon_count) == 1)); }
+no_tray_icon() { (($(tray_icon_count) == 0)); }
+
+lock_pid() { head -1 "$lock" 2>/dev/null; }
+listening_as() { [[ -S $socket && $(lock_pid) == "$1" ]]; }
+
+# Starts the running copy and waits until it is in the tray and listens.
+start_first() {
+    local what=$1
+    start "$pelko" >>"$work/pelko.log" 2>&1
+    first=$started
+    wait_for 15 listening_as "$first" || die "$what: pelko did not take the lock (see $work/pelko.log)"
+    wait_for 10 one_tray_icon || die "$what: no tray icon appeared"
+    sleep 0.3
+    no_main_window || fail "$what: the window is shown; pelko should start in the tray"
+}
+
+# A second start: ends by itself with status 0, and the window comes out of the tray.
+second_start() {
+    local what=$1 status
+    timeout 10 "$pelko" >>"$work/second.log" 2>&1
+    status=$?
+    ((status == 0)) || fail "$what: the second pelko ended with status $status"
+    kill -0 "$first" 2>/dev/null || fail "$what: the first pelko is gone"
+    if wait_for 10 has_main_window; then
+        say "ok: $what: the window came to the front"
+    else
+        fail "$what: $(main_window_count) main windows are shown, 1 expected"
+    fi
+    wait_for 5 no_tray_icon || fail "$what: $(tray_icon_count) tray icon(s) left; back from the tray there is none"
+    # With no window manager the program sets the X input focus itself.
+    has_focus || fail "$what: the keyboard focus is not in the window"
+}
+
+# Whether the X input focus is in the main window (on it or on one of its children).
+has_focus() {
+    local id parent
+    id=$(xdotool getwindowfocus 2>/dev/null)
+    for _ in 1 2 3 4; do
+        [[ $id =~ ^[0-9]+$ && $id != 0 ]] || return 1
+        main_windows | grep -qx "$id" && return 0
+        # xwininfo with no window given would wait for a click: the id is checked above.
+        parent=$(xwininfo -children -id "$id" 2>/dev/null | awk '/Parent window id/ {print $4}')
+        [[ $parent =~ ^0x[0-9a-fA-F]+$ ]] || return 1
+        id=$((parent))
+    done
+    return 1
+}
+
+# --- 1. a second start while pelko is in the tray, and while it is shown ------------------------
+start_first "start"
+second_start "from the tray"
+timeout 10 "$pelko" >>"$work/second.log" 2>&1 || fail "while shown: the second pelko did not end with 0"
+sleep 0.3
+(($(main_window_count) == 1)) || fail "while shown: $(main_window_count) main windows"
+(($(tray_icon_count) == 0)) || fail "while shown: a tray icon appeared"
+
+# --- 2. after SIGKILL ------------------------------------------------------------------------------
+kill -KILL "$first"
+wait "$first" 2>/dev/null
+[[ -e $lock && -S $socket ]] || fail "SIGKILL left no lock and socket behind; the next step checks nothing"
+dead=$first
+start_first "after SIGKILL"
+[[ $(lock_pid) != "$dead" ]] || fail "after SIGKILL: the lock still names the killed process"
+second_start "after SIGKILL, from the tray"
+
+if ((failures > 0)); then
+    say "$failures check(s) failed; files in $work" >&2
+    exit 1
+fi
+say "all checks passed"

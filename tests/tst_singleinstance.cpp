@@ -1,0 +1,500 @@
+// One running copy per user: the lock file and local socket of SingleInstance, checked with
+// real processes (this program started again with --instance plays the other copy), and the
+// main window's bringToFront, which a second start calls.
+
+#include "platform/singleinstance.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString AppId = u"io.github.pelko.Pelko"_s;
+
+// The other copy: --instance FOLDER NAME TIMEOUT_MS. Prints its role; a primary copy then
+// prints "activated" for every request and runs until it is killed.
+int runInstance(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SingleInstance instance(args.value(3), args.value(2));
+    QObject::connect(&instance, &SingleInstance::activationRequested, [] {
+        std::fputs("activated\n", stdout);
+        std::fflush(stdout);
+    });
+    const SingleInstance::Role role = instance.start(args.value(4).toInt());
+    static const char *const names[] = {"primary", "secondary", "unanswered", "unguarded"};
+    std::printf("%s\n", names[int(role)]);
+    std::fflush(stdout);
+    switch (role) {
+    case SingleInstance::Role::Primary:
+        return app.exec();
+    case SingleInstance::Role::Secondary:
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        return 1;
+    case SingleInstance::Role::Unguarded:
+        return 3;
+    }
+    return 4;
+}
+
+// A socket file with nothing listening on it, as a crash leaves it.
+bool makeDeadSocketFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo(path).exists();
+}
+
+bool writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return false;
+    if (modified.isValid() && !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        return false;
+    return true;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filesInTheRuntimeFolder();
+    void secondCopyActivatesTheFirst();
+    void firstCopyInAnotherProcess();
+    void takesOverAfterSigkill();
+    void staleLeftovers_data();
+    void staleLeftovers();
+    void liveLockIsNeverTakenOver();
+    void stoppedCopyIsUnanswered();
+    void waitsForACopyThatIsStarting();
+    void takesOverFromACopyThatEnds();
+    void otherMessagesDoNothing();
+    void unguardedWithoutFolder();
+
+    void bringToFrontFromTray();
+    void bringToFrontWhenShown();
+    void bringToFrontWhenMinimized();
+    void bringToFrontAfterShutDown();
+
+private:
+    // Starts the other copy; with a role given, waits for it to print that role.
+    bool startOther(QProcess &process, const QByteArray &role = {}, int timeoutMs = 3000);
+    // Runs the other copy to its end; its role and exit status.
+    std::pair<QByteArray, int> runOther(int timeoutMs = 3000);
+    static bool waitForLine(QProcess &process, const QByteArray &line, int ms = 5000);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestSingleInstance::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_folder = m_dir->path();
+}
+
+void TestSingleInstance::cleanup()
+{
+    for (auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            ::kill(pid_t(process->processId()), SIGCONT);
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+    m_processes.clear();
+    m_dir.reset();
+}
+
+bool TestSingleInstance::waitForLine(QProcess &process, const QByteArray &line, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line)
+                return true;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return false;
+}
+
+bool TestSingleInstance::startOther(QProcess &process, const QByteArray &role, int timeoutMs)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {u"--instance"_s, m_folder, AppId, QString::number(timeoutMs)});
+    if (!process.waitForStarted(5000))
+        return false;
+    return role.isEmpty() || waitForLine(process, role, timeoutMs + 5000);
+}
+
+std::pair<QByteArray, int> TestSingleInstance::runOther(int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {u"--instance"_s, m_folder, AppId, QString::number(timeoutMs)});
+    // This process may be the primary copy: keep its event loop turning while waiting.
+    QDeadlineTimer deadline(timeoutMs + 10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return {"(did not end)", -1};
+    }
+    return {process.readAllStandardOutput().trimmed(), process.exitCode()};
+}
+
+void TestSingleInstance::filesInTheRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QVERIFY(!runtime.isEmpty());
+    QString lockFile, socketFile;
+    {
+        SingleInstance instance(AppId);
+        QCOMPARE(instance.lockFileName(), runtime + u'/' + AppId + u".lock"_s);
+        QCOMPARE(instance.serverName(), runtime + u'/' + AppId + u".socket"_s);
+        QCOMPARE(instance.start(), SingleInstance::Role::Primary);
+        QCOMPARE(instance.problem(), QString());
+        lockFile = instance.lockFileName();
+        socketFile = instance.serverName();
+        QVERIFY(QFileInfo::exists(lockFile));
+        QVERIFY(QFileInfo::exists(socketFile));
+        // Nobody but the user may talk to the running copy.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(socketFile).permissions() & others, QFile::Permissions());
+    }
+    // A copy that ends normally leaves nothing behind.
+    QVERIFY(!QFileInfo::exists(lockFile));
+    QVERIFY(!QFileInfo::exists(socketFile));
+}
+
+void TestSingleInstance::secondCopyActivatesTheFirst()
+{
+    SingleInstance first(AppId, m_folder);
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+
+    for (int run = 1; run <= 3; ++run) {
+        const auto [role, status] = runOther();
+        QCOMPARE(role, "secondary");
+        QCOMPARE(status, 0);
+        QTRY_COMPARE(activated.size(), run);
+    }
+}
+
+void TestSingleInstance::firstCopyInAnotherProcess()
+{
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, "primary"));
+
+    SingleInstance second(AppId, m_folder);
+    QSignalSpy activated(&second, &SingleInstance::activationRequested);
+    QCOMPARE(second.start(), SingleInstance::Role::Secondary);
+    QVERIFY(waitForLine(other, "activated"));
+    QCOMPARE(other.state(), QProcess::Running);
+    QCOMPARE(activated.size(), 0);
+}
+
+void TestSingleInstance::takesOverAfterSigkill()
+{
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, "primary"));
+    const qint64 deadPid = other.processId();
+    other.kill();
+    QVERIFY(other.waitForFinished(5000));
+
+    SingleInstance next(AppId, m_folder);
+    // The crash left both files behind.
+    QVERIFY(QFileInfo::exists(next.lockFileName()));
+    QVERIFY(QFileInfo::exists(next.serverName()));
+    qint64 pid = 0;
+    QString host, app;
+    QVERIFY(QLockFile(next.lockFileName()).getLockInfo(&pid, &host, &app));
+    QCOMPARE(pid, deadPid);
+
+    QSignalSpy activated(&next, &SingleInstance::activationRequested);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(next.start(), SingleInstance::Role::Primary);
+    // Taken over at once, without waiting for a time-out.
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(next.problem(), QString());
+    QVERIFY(QLockFile(next.lockFileName()).getLockInfo(&pid, &host, &app));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+
+    const auto [role, status] = runOther();
+    QCOMPARE(role, "secondary");
+    QCOMPARE(status, 0);
+    QTRY_COMPARE(activated.size(), 1);
+}
+
+void TestSingleInstance::staleLeftovers_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("lock of a process that has ended, socket file") << u"dead pid"_s;
+    QTest::newRow("lock whose process id now belongs to another program") << u"reused pid"_s;
+    QTest::newRow("empty lock file an hour old, socket file") << u"empty lock"_s;
+    QTest::newRow("socket file only") << u"socket only"_s;
+}
+
+void TestSingleInstance::staleLeftovers()
+{
+    QFETCH(QString, leftover);
+    SingleInstance instance(AppId, m_folder);
+    const QString lockFile = instance.lockFileName();
+
+    QProcess sleeper;
+    if (leftover == u"dead pid"_s || leftover == u"reused pid"_s) {
+        sleeper.start(u"sleep"_s, {u"30"_s});
+        QVERIFY(sleeper.waitForStarted());
+        const QByteArray pid = QByteArray::number(sleeper.processId());
+        if (leftover == u"dead pid"_s) {
+            sleeper.kill();
+            QVERIFY(sleeper.waitForFinished());
+        }
+        QVERIFY(writeFile(lockFile, pid + "\npelko\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+    } else if (leftover == u"empty lock"_s) {
+        QVERIFY(writeFile(lockFile, {}, QDateTime::currentDateTime().addSecs(-3600)));
+    }
+    QVERIFY(makeDeadSocketFile(instance.serverName()));
+
+    QSignalSpy activated(&instance, &SingleInstance::activationRequested);
+    QCOMPARE(instance.start(1000), SingleInstance::Role::Primary);
+    QCOMPARE(instance.problem(), QString());
+    const auto [role, status] = runOther();
+    QCOMPARE(role, "secondary");
+    QCOMPARE(status, 0);
+    QTRY_COMPARE(activated.size(), 1);
+
+    if (sleeper.state() != QProcess::NotRunning) {
+        sleeper.kill();
+        sleeper.waitForFinished();
+    }
+}
+
+void TestSingleInstance::liveLockIsNeverTakenOver()
+{
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, "primary"));
+    // A program that runs for days has an old lock; its age must not make it stale.
+    SingleInstance second(AppId, m_folder);
+    QFile lock(second.lockFileName());
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    lock.close();
+
+    QCOMPARE(second.start(), SingleInstance::Role::Secondary);
+    QVERIFY(waitForLine(other, "activated"));
+    const auto [role, status] = runOther();
+    QCOMPARE(role, "secondary");
+    QCOMPARE(status, 0);
+    QVERIFY(waitForLine(other, "activated"));
+}
+
+void TestSingleInstance::stoppedCopyIsUnanswered()
+{
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, "primary"));
+    QCOMPARE(::kill(pid_t(other.processId()), SIGSTOP), 0);
+
+    // The frozen copy's socket still accepts connections, but nobody answers: no second
+    // copy is started beside it, and the caller hears why.
+    SingleInstance second(AppId, m_folder);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(second.start(700), SingleInstance::Role::Unanswered);
+    QVERIFY(clock.elapsed() >= 650);
+    QVERIFY(second.problem().contains(second.lockFileName()));
+
+    QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
+    // Once it runs again it answers, also the request sent while it was stopped.
+    QVERIFY(waitForLine(other, "activated"));
+}
+
+void TestSingleInstance::waitsForACopyThatIsStarting()
+{
+    // A copy that holds the lock but does not listen yet.
+    QLockFile lock(m_folder + u'/' + AppId + u".lock"_s);
+    QVERIFY(lock.tryLock(0));
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, {}, 5000));
+    QTest::qWait(300);
+    QCOMPARE(other.state(), QProcess::Running);
+
+    QLocalServer server;
+    QVERIFY(server.listen(m_folder + u'/' + AppId + u".socket"_s));
+    QVERIFY(server.waitForNewConnection(5000));
+    QLocalSocket *client = server.nextPendingConnection();
+    QVERIFY(client);
+    QTRY_VERIFY(client->canReadLine());
+    QCOMPARE(client->readLine(), SingleInstance::activateMessage());
+    client->write(SingleInstance::acknowledgement());
+    client->flush();
+    QVERIFY(other.waitForFinished(5000));
+    QCOMPARE(other.readAllStandardOutput().trimmed(), "secondary");
+    QCOMPARE(other.exitCode(), 0);
+}
+
+void TestSingleInstance::takesOverFromACopyThatEnds()
+{
+    // The running copy ends while a second one is starting: the second one must not give
+    // up as unanswered but become the running copy itself.
+    auto lock = std::make_unique<QLockFile>(m_folder + u'/' + AppId + u".lock"_s);
+    QVERIFY(lock->tryLock(0));
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, {}, 5000));
+    QTest::qWait(300);
+    QCOMPARE(other.state(), QProcess::Running);
+    lock.reset();
+    QVERIFY(waitForLine(other, "primary"));
+}
+
+void TestSingleInstance::otherMessagesDoNothing()
+{
+    SingleInstance first(AppId, m_folder);
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+
+    const QList<QByteArray> messages{"hello\n", "activate now\n", QByteArray(200, 'a')};
+    for (const QByteArray &message : messages) {
+        QLocalSocket socket;
+        socket.connectToServer(first.serverName());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(message);
+        socket.flush();
+        // The running copy hangs up without an answer.
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(socket.readAll(), QByteArray());
+    }
+    QCOMPARE(activated.size(), 0);
+
+    const auto [role, status] = runOther();
+    QCOMPARE(role, "secondary");
+    QCOMPARE(status, 0);
+    QTRY_COMPARE(activated.size(), 1);
+}
+
+void TestSingleInstance::unguardedWithoutFolder()
+{
+    SingleInstance instance(AppId, m_folder + u"/missing"_s);
+    QCOMPARE(instance.start(500), SingleInstance::Role::Unguarded);
+    QVERIFY(!instance.problem().isEmpty());
+}
+
+void TestSingleInstance::bringToFrontFromTray()
+{
+    WindowFixture f;
+    f.write({u"Window/Visible=False"_s});
+    frmMAIN &w = f.start();
+    QVERIFY(w.isInTray());
+    f.tray.calls.clear();
+
+    w.bringToFront();
+
+    QCOMPARE(f.tray.calls, QStringList{u"remove"_s});
+    QVERIFY(!f.tray.shown);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.focusWidget(), f.child<QWidget>(u"cmdDO"_s));
+}
+
+void TestSingleInstance::bringToFrontWhenShown()
+{
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QVERIFY(w.isVisible());
+    auto *other = f.child<QWidget>(u"cmbMAIN"_s);
+    other->setFocus();
+    f.tray.calls.clear();
+
+    w.bringToFront();
+
+    QVERIFY(w.isVisible());
+    QVERIFY(f.tray.calls.isEmpty());
+    // The user's place in the window is kept.
+    QCOMPARE(w.focusWidget(), other);
+}
+
+void TestSingleInstance::bringToFrontWhenMinimized()
+{
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+
+    w.bringToFront();
+
+    QTRY_VERIFY(!w.isMinimized());
+    QVERIFY(w.isVisible());
+}
+
+void TestSingleInstance::bringToFrontAfterShutDown()
+{
+    WindowFixture f;
+    f.write({u"Window/Visible=False"_s});
+    frmMAIN &w = f.start();
+    w.shutDown();
+    f.tray.calls.clear();
+
+    w.bringToFront();
+
+    QVERIFY(w.isHidden());
+    QVERIFY(f.tray.calls.isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--instance") == 0)
+        return runInstance(argc, argv);
+    QApplication app(argc, argv);
+    TestSingleInstance test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_singleinstance.moc"
