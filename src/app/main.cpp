@@ -6,8 +6,10 @@
 #include "platform/singleinstance.h"
 #include "platform/translation.h"
 #include "settings/settingsstore.h"
+#include "settingsdialog/frmset.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -52,6 +54,21 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &pelko::SingleInstance::activationRequested, &window,
                      &pelko::frmMAIN::bringToFront);
 
+    window.setSettingsDialog([&] {
+        pelko::frmSET::showModal(&window, window.quoteMarkList(), window.ruleLineList(), store,
+                                 services.dialogs());
+    });
+
     window.startUp();
+    if (const QString broken = store.recoveredBrokenFile(); !broken.isEmpty()) {
+        // Said once: the next start finds the new, readable file.
+        QTimer::singleShot(0, &window, [&services, broken] {
+            services.dialogs().messageBox(
+                QStringLiteral("設定ファイルを読み込めなかったため、最初の設定で起動しました。\n"
+                               "元のファイルは次の名前で残してあります：\n%1")
+                    .arg(broken),
+                pelko::Dialogs::Buttons::Ok, pelko::Dialogs::Icon::Warning);
+        });
+    }
     return app.exec();
 }
