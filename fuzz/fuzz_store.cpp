@@ -1,0 +1,188 @@
+// The settings store on any file: the input is written as Pelko.ini, the store reads it, the
+// two lists are loaded as at start-up and every stored value is converted as its reader
+// would. Nothing may crash, hang or grow without bound; a file the store cannot read must be
+// kept aside unchanged; and what the store then saves must load again to the same lists and
+// keep a text written through it unchanged.
+
+#include "fuzzinput.h"
+#include "quoting/lineconversion.h"
+#include "settings/settingslists.h"
+#include "settings/settingsstore.h"
+#include "settings/valueforms.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVariant>
+
+using namespace pelko;
+using namespace pelko::fuzz;
+
+// A value of the form "@Variant(...)" holds a QDataStream, whose counts and lengths Qt
+// believes: a few bytes can declare a list of gigabytes. Qt asks for that much memory at once
+// and takes a refusal as a broken stream; the C library refuses what the machine cannot give,
+// and a request it grants stays untouched. AddressSanitizer would instead end the run, or
+// write gigabytes of shadow memory for it. So requests above 1 GiB are refused here, as on a
+// small machine; memory actually used stays limited by libFuzzer's -rss_limit_mb.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
+namespace {
+
+const QString System = QStringLiteral("System");
+const QString Window = QStringLiteral("Window");
+
+QTemporaryDir &workFolder()
+{
+    // One folder per process, removed when the fuzzer ends normally.
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pelko-fuzz-store-XXXXXX"));
+    if (!folder.isValid())
+        fail("cannot create a temporary folder");
+    return folder;
+}
+
+// QSettings keeps every file it has read in memory and reads it again only when its size or
+// modification time has changed, which two inputs of one size written within a moment would
+// not show. Each version of the file gets a modification time of its own, so that every store
+// opened on it reads what the disk holds.
+void makeLookNew(const QString &path)
+{
+    static qint64 version = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(QDateTime::fromSecsSinceEpoch(946684800 + ++version, Qt::UTC),
+                          QFileDevice::FileModificationTime))
+        fail("cannot set the modification time of the settings file");
+}
+
+void writeFile(const QString &path, QByteArrayView contents)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(contents.data(), contents.size()) != contents.size())
+            fail("cannot write a settings file");
+    }
+    makeLookNew(path);
+}
+
+void checkLoadedList(const std::optional<QStringList> &items)
+{
+    if (!items)
+        return;
+    check(!items->isEmpty() && items->front() == NoneEntry(), "a loaded list starts with the none entry");
+    check(items->size() <= 32768, "a loaded list holds at most the 16-bit count of items");
+}
+
+// Every value form, as the window and the filter read them; a value that converts must
+// convert back to a text that reads as the same value.
+void readValues(const SettingsStore &store)
+{
+    for (const QString &key : {QStringLiteral("LineWidth"), QStringLiteral("SpaceWidth"),
+                               QStringLiteral("AddCheck"), QStringLiteral("MarksNo")}) {
+        if (const auto number = ParseIntegerText(store.ReadSetting(System, key, QString())))
+            check(ParseIntegerText(IntegerText(*number)) == number, "integer text round trip");
+        (void)ReadIntegerSetting(store, System, key, 40);
+    }
+    for (const QString &key : {QStringLiteral("Top"), QStringLiteral("Left")}) {
+        if (const auto number = ParseNumberText(store.ReadSetting(Window, key, QStringLiteral("0"))))
+            check(ParseNumberText(NumberText(*number)) == number, "number text round trip");
+    }
+    if (const auto visible = ParseBooleanText(store.ReadSetting(Window, QStringLiteral("Visible"), {})))
+        check(ParseBooleanText(BooleanText(*visible)) == visible, "boolean text round trip");
+    if (const auto tag = ParseFlagText(store.ReadSetting(Window, QStringLiteral("Tag"), {})))
+        check(ParseFlagText(FlagText(*tag)) == tag, "flag text round trip");
+    for (int i = 0; i < 12; ++i)
+        (void)store.ReadSetting(Window, QStringLiteral("TagData_%1").arg(i), QString());
+}
+
+// Whether QSettings reads a value of the lists' sections as a list of several items (a line
+// with an unquoted comma). It keeps such a value as a string list, or as a variant list when an
+// item holds NUL or starts with "@", and a save can turn the one into the other.
+bool holdsSeveralItems(const QString &path, QByteArrayView contents)
+{
+    writeFile(path, contents);
+    const QSettings settings(path, QSettings::IniFormat);
+    for (const QString &key : settings.allKeys()) {
+        if (!key.startsWith(u"System/") && !key.startsWith(u"Marks/") && !key.startsWith(u"Lines/"))
+            continue;
+        const QVariant value = settings.value(key);
+        if ((value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) &&
+            value.toList().size() != 1)
+            return true;
+    }
+    return false;
+}
+
+// Whether QSettings saved a key that ends with a slash: it writes the slash as a backslash,
+// which then escapes the "=" after the key.
+bool savesUnreadableKey(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line[equals - 1] == '\\' && !line.startsWith('['))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = workFolder().filePath(QStringLiteral("Pelko.ini"));
+    writeFile(path, input);
+    // A text that the program writes (a decoration text can be anything the user typed).
+    const QString typed = utf16FromBytes(input);
+
+    std::optional<QStringList> marks, lines;
+    bool saved = false;
+    QString keptAside;
+    {
+        SettingsStore store(path);
+        marks = LoadQuoteMarks(store);
+        lines = LoadRuleLines(store);
+        checkLoadedList(marks);
+        checkLoadedList(lines);
+        readValues(store);
+        store.WriteSetting(Window, QStringLiteral("TagData_0"), typed);
+        check(store.ReadSetting(Window, QStringLiteral("TagData_0"), QString()) == typed,
+              "a written text reads back in the same run");
+        saved = store.sync();
+        keptAside = store.recoveredBrokenFile();
+    }
+    check(saved, "the store saves into a writable folder");
+    if (!keptAside.isEmpty()) {
+        // A file the store cannot read is kept as it was, byte for byte.
+        QFile broken(keptAside);
+        check(broken.open(QIODevice::ReadOnly) && broken.readAll() == input,
+              "a file that cannot be read is kept aside unchanged");
+        broken.remove();
+    }
+
+    // Known gap, kept out until the store handles it: QSettings writes a key that ends with a
+    // slash ("foo/=1" in a file edited by hand) as "foo\=1", which it cannot read back, so the
+    // next start keeps the whole file aside and starts with the defaults.
+    if (savesUnreadableKey(path))
+        return 0;
+    makeLookNew(path);
+    SettingsStore store(path);
+    check(store.recoveredBrokenFile().isEmpty(), "the store can read the file it saved");
+    check(store.ReadSetting(Window, QStringLiteral("TagData_0"), QString()) == typed,
+          "a written text reads back in the next run");
+    // Known gap, kept out until the store reads both kinds of list alike: ReadSetting gives the
+    // items of a string list joined, but the default for a variant list of several texts.
+    if (!holdsSeveralItems(workFolder().filePath(QStringLiteral("copy.ini")), input)) {
+        check(LoadQuoteMarks(store) == marks, "the saved store loads the same quote marks");
+        check(LoadRuleLines(store) == lines, "the saved store loads the same rule lines");
+    }
+    return 0;
+}
