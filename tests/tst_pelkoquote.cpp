@@ -10,6 +10,7 @@
 #include <QTest>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace pelko;
@@ -103,6 +104,7 @@ private slots:
     void closedPipe_data();
     void closedPipe();
     void readError();
+    void outOfMemory();
     void usageErrors_data();
     void usageErrors();
     void argumentNotUtf8();
@@ -717,6 +719,27 @@ void TestPelkoQuote::readError()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.err, QByteArray("pelko-quote: cannot read standard input: Is a directory\n"));
+}
+
+void TestPelkoQuote::outOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+    // A 100,000-character rule repeated 32767 times needs gigabytes: with the address
+    // space limited, the filter must say so, not abort.
+    const QString rule(100000, u'=');
+    const FilterRun result =
+        run({u"--rule"_s, rule, u"--rule-width"_s, u"32767"_s}, "a\n", Feed::Pipe, [](QProcess &process) {
+            process.setChildProcessModifier([] {
+                const rlimit limit{1024L * 1024 * 1024, 1024L * 1024 * 1024};
+                ::setrlimit(RLIMIT_AS, &limit);
+            });
+        });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err, QByteArray("pelko-quote: not enough memory for the quotation\n"));
 }
 
 void TestPelkoQuote::usageErrors_data()

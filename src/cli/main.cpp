@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 using namespace pelko;
@@ -123,11 +124,19 @@ int main(int argc, char **argv)
     }
 
     int writeError = 0;
-    const bool written =
-        QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
-            writeError = writeAll(STDOUT_FILENO, piece);
-            return writeError == 0;
-        });
+    bool written = false;
+    try {
+        written =
+            QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
+                writeError = writeAll(STDOUT_FILENO, piece);
+                return writeError == 0;
+            });
+    } catch (const std::bad_alloc &) {
+        // The pieces around the lines (a long rule text repeated many times, say) are
+        // built before anything is written, so standard output is still empty.
+        report(u"not enough memory for the quotation"_s);
+        return IoFailure;
+    }
     if (!written)
         return writeFailure(writeError);
     return closeStandardOutput();
