@@ -10,6 +10,7 @@
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -100,37 +101,32 @@ void readValues(const SettingsStore &store)
         (void)store.ReadSetting(Window, QStringLiteral("TagData_%1").arg(i), QString());
 }
 
-// Whether QSettings reads a value of the lists' sections as a list of several items (a line
-// with an unquoted comma). It keeps such a value as a string list, or as a variant list when an
-// item holds NUL or starts with "@", and a save can turn the one into the other.
-bool holdsSeveralItems(const QString &path, QByteArrayView contents)
+// Whether QSettings itself keeps every value of the file through a save of its own. A typed
+// value written by hand ("@Variant(...)" holding a malformed string, say) may come back
+// different, and the store then refuses to save over the file rather than change it.
+bool qsettingsKeepsEveryValue(QByteArrayView contents)
 {
-    writeFile(path, contents);
-    const QSettings settings(path, QSettings::IniFormat);
-    for (const QString &key : settings.allKeys()) {
-        if (!key.startsWith(u"System/") && !key.startsWith(u"Marks/") && !key.startsWith(u"Lines/"))
-            continue;
-        const QVariant value = settings.value(key);
-        if ((value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) &&
-            value.toList().size() != 1)
-            return true;
+    const QString copy = workFolder().filePath(QStringLiteral("roundtrip.ini"));
+    writeFile(copy, contents);
+    QMap<QString, QByteArray> before;
+    const auto stored = [](const QVariant &value) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << value;
+        return bytes;
+    };
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        for (const QString &key : settings.allKeys())
+            before.insert(key, stored(settings.value(key)));
+        settings.setValue(QStringLiteral("Fuzz/Touched"), 1);
     }
-    return false;
-}
-
-// Whether QSettings saved a key that ends with a slash: it writes the slash as a backslash,
-// which then escapes the "=" after the key.
-bool savesUnreadableKey(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0 && line[equals - 1] == '\\' && !line.startsWith('['))
-            return true;
+    QSettings reread(copy, QSettings::IniFormat);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (stored(reread.value(it.key())) != it.value())
+            return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -159,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         saved = store.sync();
         keptAside = store.recoveredBrokenFile();
     }
+    if (!saved && !qsettingsKeepsEveryValue(input))
+        return 0;
     check(saved, "the store saves into a writable folder");
     if (!keptAside.isEmpty()) {
         // A file the store cannot read is kept as it was, byte for byte.
@@ -168,21 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         broken.remove();
     }
 
-    // Known gap, kept out until the store handles it: QSettings writes a key that ends with a
-    // slash ("foo/=1" in a file edited by hand) as "foo\=1", which it cannot read back, so the
-    // next start keeps the whole file aside and starts with the defaults.
-    if (savesUnreadableKey(path))
-        return 0;
     makeLookNew(path);
     SettingsStore store(path);
     check(store.recoveredBrokenFile().isEmpty(), "the store can read the file it saved");
     check(store.ReadSetting(Window, QStringLiteral("TagData_0"), QString()) == typed,
           "a written text reads back in the next run");
-    // Known gap, kept out until the store reads both kinds of list alike: ReadSetting gives the
-    // items of a string list joined, but the default for a variant list of several texts.
-    if (!holdsSeveralItems(workFolder().filePath(QStringLiteral("copy.ini")), input)) {
-        check(LoadQuoteMarks(store) == marks, "the saved store loads the same quote marks");
-        check(LoadRuleLines(store) == lines, "the saved store loads the same rule lines");
-    }
+    check(LoadQuoteMarks(store) == marks, "the saved store loads the same quote marks");
+    check(LoadRuleLines(store) == lines, "the saved store loads the same rule lines");
     return 0;
 }

@@ -817,7 +817,6 @@ void TestBadInput::stoppedStartUpKeepsStoredState()
     f.start();
     f.closeAndReopenStore();
 
-    QEXPECT_FAIL("", "shut-down writes every Window key even when start-up did not restore them", Abort);
     QCOMPARE(f.read(u"Window"_s, u"TagData_0"_s), u"red"_s);
     QCOMPARE(f.read(u"Window"_s, u"Mark"_s), u"》"_s);
     QCOMPARE(f.read(u"Window"_s, u"Tag"_s), u"1"_s);
@@ -845,8 +844,6 @@ void TestBadInput::positionFarOffScreen()
     bool onScreen = false;
     for (const QScreen *screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().intersects(w.frameGeometry());
-    QEXPECT_FAIL("top 10^9 twips", "start-up moves the window wherever the store says", Abort);
-    QEXPECT_FAIL("left -10^9 twips", "start-up moves the window wherever the store says", Abort);
     QVERIFY2(onScreen, qPrintable(u"window at %1, %2"_s.arg(w.x()).arg(w.y())));
 }
 
@@ -933,17 +930,16 @@ void TestBadInput::unusableConfigFolder()
         QSKIP("the temporary folder is out of an ordinary user's reach here");
     QVERIFY(cannotWrite);
     QCOMPARE(f.clipboard.content, kind == u"under a file" ? u">a\n"_s : u"<font color=\"red\">></font>a\n"_s);
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    // The quote, then, at the close, the settings that could not be saved.
+    QCOMPARE(f.dialogs.messages.size(), 2);
     QCOMPARE(f.dialogs.messages[0].prompt, QuotedMessage());
+    QCOMPARE(f.dialogs.messages[1].prompt, u"設定を保存できませんでした。\n%1"_s.arg(file));
     if (kind == u"under a file") {
         QVERIFY(!saved);
         QVERIFY(QFileInfo(config).isFile());
         QCOMPARE(QFileInfo(config).size(), 0);
         return;
     }
-    // QSaveFile (Qt 6.4) does not notice when the last flush of its buffer fails, and QSettings
-    // saves through it: the cut file replaces the user's, and the save counts as done.
-    QEXPECT_FAIL("full disk", "QSettings puts a cut file in place of the settings on a full disk", Abort);
     QCOMPARE(readAll(file), before);
     QVERIFY(!saved);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

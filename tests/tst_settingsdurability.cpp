@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,10 @@ private slots:
     void unwritableFolder_data();
     void unwritableFolder();
     void syncReportsEachAttempt();
+    void fullDiskKeepsFileAndChanges_data();
+    void fullDiskKeepsFileAndChanges();
+    void saveKeepsModeAndLink_data();
+    void saveKeepsModeAndLink();
 };
 
 namespace {
@@ -101,7 +107,7 @@ struct Leftovers
 {
     QStringList locks;        // the store's, QSettings' and QLockFile's removal locks
     QStringList emptyLocks;   // killed before the process id was written
-    QStringList partialSaves; // QSaveFile's file, linked but not yet renamed
+    QStringList partialSaves; // a save's new file, not yet in the old one's place
 };
 
 Leftovers leftoversIn(const QString &folder)
@@ -120,6 +126,36 @@ Leftovers leftoversIn(const QString &folder)
     }
     return found;
 }
+
+// For the length of a scope, no file of this process may grow beyond `bytes`: a write past it
+// fails as on a full disk (with EFBIG instead of ENOSPC). SIGXFSZ, which would end the process,
+// is ignored meanwhile.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = rlim_t(bytes);
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
 
 } // namespace
 
@@ -193,7 +229,7 @@ void TestSettingsDurability::killedWriterLeavesOldOrNewGeneration()
 
         const Leftovers left = leftoversIn(dir.path());
         for (const QString &name : left.partialSaves) {
-            // A whole generation under another name; it is never read.
+            // A save that did not finish, under a name of its own; it is never read.
             if (!partialSaves.contains(name))
                 partialSaves.append(name);
         }
@@ -210,6 +246,8 @@ void TestSettingsDurability::killedWriterLeavesOldOrNewGeneration()
             ++next;
             const Leftovers after = leftoversIn(dir.path());
             QVERIFY2(after.locks.isEmpty(), qPrintable(after.locks.join(u", "_s)));
+            // Nor does what the killed writer left of its save stay.
+            QVERIFY2(after.partialSaves.isEmpty(), qPrintable(after.partialSaves.join(u", "_s)));
         }
     }
     qInfo("%d kills: %d after a sync, %d with the next generation saved but not reported", iterations,
@@ -534,13 +572,15 @@ void TestSettingsDurability::unwritableFolder_data()
     QTest::addColumn<qint64>("sizeLimit");
 
     const QByteArray good = "[System]\nMarksNo=5\n\n[Window]\nTagData_0=" + QByteArray(8192, 'x') + "\n";
-    // The folder refuses new files, so QSaveFile cannot make its new file; the old one is
-    // writable, but QSettings must not fall back to writing it in place.
+    // The folder refuses new files, so the save cannot make its new file; the old one is
+    // writable, but must not be written in place.
     QTest::newRow("folder read-only, file writable") << good << 0555 << 0666 << qint64(0);
     QTest::newRow("file read-only") << good << 0777 << 0444 << qint64(0);
     QTest::newRow("folder and file read-only") << good << 0555 << 0444 << qint64(0);
     // Writes beyond 4 KB fail as on a full disk; the lock files, smaller, still get written.
     QTest::newRow("disk full") << good << 0755 << 0644 << qint64(4096);
+    // Room for the old file but not for the new, larger one: the new file is cut off.
+    QTest::newRow("disk full, room for the old file") << good << 0755 << 0644 << qint64(good.size());
     QTest::newRow("broken file in a read-only folder") << "[Window\nTop=1\n"_ba << 0555 << 0666 << qint64(0);
     // A folder that cannot be made, even by root: its parent is a plain file.
     QTest::newRow("folder under a plain file") << "not a folder"_ba << 0 << 0 << qint64(0);
@@ -573,9 +613,9 @@ void TestSettingsDurability::unwritableFolder()
     const QStringList before = folderEntries(watched);
 
     QStringList args = {u"write"_s, file, u"Window"_s, u"TagData_0"_s, QString(9000, u'y')};
-    // Root may write anywhere: the writer then runs as an ordinary user, for whom the modes
-    // of "others" count.
-    const bool refusedByMode = folderMode != 0 && ((folderMode & 0222) != 0222 || (fileMode & 0222) != 0222);
+    // Root may write anywhere: where the modes refuse the owner, the writer runs as an ordinary
+    // user instead, for whom the modes of "others" count.
+    const bool refusedByMode = folderMode != 0 && ((folderMode & 0200) == 0 || (fileMode & 0200) == 0);
     if (::geteuid() == 0 && refusedByMode) {
         if (!::getpwnam("nobody"))
             QSKIP("no unprivileged user to write as");
@@ -622,6 +662,138 @@ void TestSettingsDurability::syncReportsEachAttempt()
     QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"4"_s);
     QCOMPARE(readThroughCopy(file, u"Window"_s, u"Top"_s), u"0"_s);
     QVERIFY(store.sync());
+}
+
+namespace {
+
+// A file as the program leaves it, and changes that make it grow.
+const QByteArray smallFile =
+    "[System]\nMarksNo=2\nVersion=1.3\n\n[Marks]\n0=\xef\xbc\x88\xe3\x81\xaa\xe3\x81\x97"
+    "\xef\xbc\x89\n1=>\n\n[Window]\nTag=1\nTagData_0=red\n"_ba;
+
+void growSmallFile(SettingsStore &store)
+{
+    for (int i = 1; i < 12; ++i)
+        store.WriteSetting(u"Window"_s, u"TagData_%1"_s.arg(i),
+                           u"color-%1"_s.arg(i * 1111, 6, 10, QChar(u'0')));
+    store.WriteSetting(u"Window"_s, u"Top"_s, u"150"_s);
+    store.WriteSetting(u"Zoom"_s, u"Level"_s, u"3"_s);
+}
+
+} // namespace
+
+void TestSettingsDurability::fullDiskKeepsFileAndChanges_data()
+{
+    QTest::addColumn<QByteArray>("cutAfter"); // the file is cut after the end of this, or of the file
+    QTest::addColumn<int>("offset");          // plus this many bytes
+    QTest::addColumn<bool>("fits");
+
+    // A cut at a line end leaves a file that reads well, only with entries missing.
+    QTest::newRow("cut after a whole entry") << "TagData_10=color-011110\n"_ba << 0 << false;
+    QTest::newRow("cut inside a key") << "TagData_11=color-012221\n"_ba << 5 << false;
+    QTest::newRow("cut inside a value") << "TagData_2="_ba << 4 << false;
+    QTest::newRow("cut after a section header") << "[Zoom]\n"_ba << 0 << false;
+    QTest::newRow("cut inside the last value") << QByteArray() << -2 << false;
+    QTest::newRow("room for exactly the new file") << QByteArray() << 0 << true;
+}
+
+// On a full disk the save fails; the old file stays as it was, sync() says so, and the changes
+// stay in the store until a later sync finds room for them.
+void TestSettingsDurability::fullDiskKeepsFileAndChanges()
+{
+    QFETCH(QByteArray, cutAfter);
+    QFETCH(int, offset);
+    QFETCH(bool, fits);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The file the save makes when there is room.
+    const QString roomy = dir.filePath(u"roomy/Pelko.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(roomy).path()));
+    QVERIFY(writeBytes(roomy, smallFile));
+    {
+        SettingsStore store(roomy);
+        growSmallFile(store);
+        QVERIFY(store.sync());
+    }
+    const QByteArray grown = fileBytes(roomy);
+    const qsizetype at = cutAfter.isEmpty() ? grown.size() : grown.indexOf(cutAfter) + cutAfter.size();
+    QVERIFY(cutAfter.isEmpty() || grown.contains(cutAfter));
+    const qint64 limit = at + offset;
+    // The old file must fit, or the save fails before anything is cut.
+    QVERIFY2(limit >= smallFile.size(), qPrintable(u"limit %1"_s.arg(limit)));
+
+    const QString folder = dir.filePath(u"full"_s);
+    const QString file = folder + u"/Pelko.ini"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(file, smallFile));
+    SettingsStore store(file);
+    growSmallFile(store);
+    bool active = false, saved = false;
+    {
+        const FileSizeLimit full(limit);
+        active = full.isActive();
+        saved = store.sync();
+    }
+    QVERIFY(active);
+    if (fits) {
+        QVERIFY(saved);
+        QCOMPARE(fileBytes(file), grown);
+        return;
+    }
+    QVERIFY(!saved);
+    QCOMPARE(fileBytes(file), smallFile);
+    QCOMPARE(folderEntries(folder), QStringList{u"Pelko.ini"_s});
+    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_11"_s, u"<absent>"_s), u"color-012221"_s);
+    QCOMPARE(store.ReadSetting(u"Zoom"_s, u"Level"_s, u"<absent>"_s), u"3"_s);
+
+    // With room again, what was kept back is saved.
+    QVERIFY(store.sync());
+    QCOMPARE(fileBytes(file), grown);
+    QCOMPARE(folderEntries(folder), QStringList{u"Pelko.ini"_s});
+}
+
+void TestSettingsDurability::saveKeepsModeAndLink_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linked");
+
+    QTest::newRow("private file") << 0600 << false;
+    QTest::newRow("group may read") << 0640 << false;
+    // A settings file kept with the user's other dotfiles, linked into place.
+    QTest::newRow("linked from elsewhere") << 0600 << true;
+}
+
+// A save replaces the file's contents, not what the user made of it: its mode stays, and a
+// link to it stays a link, with the new contents in the file it points to.
+void TestSettingsDurability::saveKeepsModeAndLink()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Pelko"_s);
+    const QString file = folder + u"/Pelko.ini"_s;
+    const QString real = linked ? dir.filePath(u"dotfiles/pelko.ini"_s) : file;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(QFileInfo(real).path()));
+    QVERIFY(writeBytes(real, smallFile));
+    QVERIFY(::chmod(QFile::encodeName(real).constData(), mode_t(mode)) == 0);
+    if (linked)
+        QVERIFY(QFile::link(u"../dotfiles/pelko.ini"_s, file));
+
+    {
+        SettingsStore store(file);
+        growSmallFile(store);
+        QVERIFY(store.sync());
+    }
+    QCOMPARE(QFileInfo(file).isSymLink(), linked);
+    QCOMPARE(readThroughCopy(real, u"Zoom"_s, u"Level"_s), u"3"_s);
+    QCOMPARE(readThroughCopy(real, u"Window"_s, u"TagData_0"_s), u"red"_s);
+    struct stat status = {};
+    QVERIFY(::stat(QFile::encodeName(real).constData(), &status) == 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+    QCOMPARE(folderEntries(folder), QStringList{u"Pelko.ini"_s});
+    QCOMPARE(folderEntries(QFileInfo(real).path()), QStringList{QFileInfo(real).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDurability)

@@ -80,6 +80,8 @@ void TestSettingsLists::cleanup()
 // The keys of a section in the order QSettings lists them, e.g. "0 1 2".
 QString TestSettingsLists::sectionKeys(const QString &section) const
 {
+    // What the file holds once the store has saved.
+    m_store->sync();
     QSettings ini(m_store->fileName(), QSettings::IniFormat);
     ini.beginGroup(section);
     QStringList keys = ini.childKeys();

@@ -25,6 +25,7 @@ private slots:
     void handEditedValues();
     void deleteSection();
     void deleteMissingSection();
+    void deleteSectionsOneAfterAnother();
     void defaultFileFollowsXdgConfigHome();
     void syncReportsFailure();
 };
@@ -289,6 +290,9 @@ void TestSettingsStore::handEditedValues_data()
     QTest::newRow("Japanese") << "（なし）"_ba << u"（なし）"_s;
     QTest::newRow("typed value") << "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"_ba << u"5"_s;
     QTest::newRow("invalid value") << "@Invalid()"_ba << u"<default>"_s;
+    // QSettings keeps these lists as variant lists, and a save may turn them into string lists.
+    QTest::newRow("list with a NUL item") << "a,\\0b"_ba << u"a, "_s + QChar(0) + u"b"_s;
+    QTest::newRow("list with an @ item") << "@Variabc,)x"_ba << u"@Variabc, )x"_s;
 }
 
 void TestSettingsStore::handEditedValues()
@@ -303,9 +307,18 @@ void TestSettingsStore::handEditedValues()
     ini.write("[Window]\nTagData_4=" + line + "\nTagBR=1\n");
     ini.close();
 
-    SettingsStore store(file);
-    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_4"_s, u"<default>"_s), expected);
-    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagBR"_s, u"0"_s), u"1"_s);
+    {
+        SettingsStore store(file);
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_4"_s, u"<default>"_s), expected);
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"TagBR"_s, u"0"_s), u"1"_s);
+        // A file edited by hand can still be saved, and keeps what its readers saw.
+        store.WriteSetting(u"Window"_s, u"Tag"_s, u"1"_s);
+        QVERIFY(store.sync());
+    }
+    SettingsStore reopened(file);
+    QVERIFY(reopened.recoveredBrokenFile().isEmpty());
+    QCOMPARE(reopened.ReadSetting(u"Window"_s, u"TagData_4"_s, u"<default>"_s), expected);
+    QCOMPARE(reopened.ReadSetting(u"Window"_s, u"Tag"_s, u"0"_s), u"1"_s);
 }
 
 void TestSettingsStore::deleteSection()
@@ -353,6 +366,35 @@ void TestSettingsStore::deleteMissingSection()
         QVERIFY(store.sync());
     }
     QCOMPARE(readInOtherProcess(file, u"System"_s, u"LinesNo"_s, u"0"_s), u"4"_s);
+}
+
+// Lists are rewritten one after another before anything is saved; removing one section takes
+// nothing of another, not the entries just written into it, nor a section whose name merely
+// begins with the removed one.
+void TestSettingsStore::deleteSectionsOneAfterAnother()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeInOtherProcess(file, u"Marks"_s, u"2"_s, u"old"_s));
+    QVERIFY(writeInOtherProcess(file, u"MarksOld"_s, u"1"_s, u"kept"_s));
+    {
+        SettingsStore store(file);
+        store.DeleteSection(u"Marks"_s);
+        store.WriteSetting(u"Marks"_s, u"1"_s, u"new mark"_s);
+        store.DeleteSection(u"Lines"_s);
+        store.WriteSetting(u"Lines"_s, u"1"_s, u"new line"_s);
+        store.DeleteSection(u"Mark"_s);
+        QCOMPARE(store.ReadSetting(u"Marks"_s, u"1"_s, u"gone"_s), u"new mark"_s);
+        QCOMPARE(store.ReadSetting(u"Marks"_s, u"2"_s, u"gone"_s), u"gone"_s);
+        QCOMPARE(store.ReadSetting(u"MarksOld"_s, u"1"_s, u"gone"_s), u"kept"_s);
+        QCOMPARE(store.ReadSetting(u"Lines"_s, u"1"_s, u"gone"_s), u"new line"_s);
+        QVERIFY(store.sync());
+    }
+    QCOMPARE(readInOtherProcess(file, u"Marks"_s, u"1"_s, u"gone"_s), u"new mark"_s);
+    QCOMPARE(readInOtherProcess(file, u"Marks"_s, u"2"_s, u"gone"_s), u"gone"_s);
+    QCOMPARE(readInOtherProcess(file, u"MarksOld"_s, u"1"_s, u"gone"_s), u"kept"_s);
+    QCOMPARE(readInOtherProcess(file, u"Lines"_s, u"1"_s, u"gone"_s), u"new line"_s);
 }
 
 void TestSettingsStore::defaultFileFollowsXdgConfigHome()

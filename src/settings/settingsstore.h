@@ -4,18 +4,20 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QObject;
-class QSettings;
 
 namespace pelko {
 
 // The per-user key/value store of every setting; every value is a text.
 //
-// The file is only ever replaced whole (QSettings writes a new file and renames it over the
-// old one), so a crash leaves the old file or the new one. Stores in several programs may save
-// at the same moment; each save takes in what the others saved. A file that cannot be read as
-// settings (not UTF-8, a NUL byte, lines that QSettings would drop) is never overwritten: the
+// The file is only ever replaced whole, by a new file that was read back and found to hold
+// every entry (QSettings alone would put a file cut off by a full disk in place), so a crash
+// or a full disk leaves the old file or the new one. Stores in several programs may save at the
+// same moment; each save takes in what the others saved. Stores on one file in one thread share
+// their view of it, unsaved changes included, as QSettings objects do. A file that cannot be read
+// as settings (not UTF-8, a NUL byte, lines that QSettings would drop) is never overwritten: the
 // store moves it aside as "<file>.broken" (or "<file>.broken-<yyyyMMdd-HHmmss>" when that name
 // is taken) and starts empty, as on a first start; recoveredBrokenFile() tells where it went.
 class SettingsStore
@@ -45,21 +47,24 @@ public:
     static QString defaultFileName();
 
 private:
-    // The file as this store last read or wrote it.
+    // The file as the stores on it last read or wrote it.
     struct FileState
     {
         bool readable = false;
         QByteArray contents;
         QDateTime modified;
     };
+    struct SharedFile;
     static FileState readFileState(const QString &file);
-    bool keepAsideIfBroken(const QString &file, const FileState &state);
+    void takeIn(FileState current, std::optional<bool> broken = std::nullopt);
+    bool keepAside(const QString &file);
+    bool save();
+    void requestSync();
 
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<SharedFile> m_file;
     std::unique_ptr<QObject> m_deferredSync;
-    FileState m_seen;
     QString m_recoveredBrokenFile;
-    bool m_unsaved = false;
+    bool m_syncRequested = false;
 };
 
 } // namespace pelko
