@@ -25,6 +25,7 @@ add_library(pelko_gui STATIC
     platform/sessionplatform.h platform/sessionplatform.cpp
     platform/busycursor.h platform/busycursor.cpp
     platform/singleinstance.h platform/singleinstance.cpp
+    platform/signalbridge.h platform/signalbridge.cpp
     quoting/quotecommand.h quoting/quotecommand.cpp
     quoting/testpage.h quoting/testpage.cpp
     mainwindow/twips.h mainwindow/twips.cpp

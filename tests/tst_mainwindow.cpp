@@ -60,6 +60,14 @@ private slots:
     void panelToggleTwice();
     void shutDownWithPanelClosed();
     void restartKeepsState();
+    void stoppedStartUpSavesOnlyRestored_data();
+    void stoppedStartUpSavesOnlyRestored();
+    void positionOnScreen_data();
+    void positionOnScreen();
+    void saveFailureReported();
+    void commitDataSavesAndGoesOn();
+    void iconSizes_data();
+    void iconSizes();
     void layout_data();
     void layout();
     void texts_data();
@@ -383,6 +391,176 @@ void TestMainWindow::restartKeepsState()
     QCOMPARE(w.height(), px(7635));
     QCOMPARE(f.child<QLineEdit>(u"txtTag_7"_s)->text(), u"+1"_s);
     QVERIFY(f.child<QCheckBox>(u"chkBR"_s)->isChecked());
+}
+
+void TestMainWindow::stoppedStartUpSavesOnlyRestored_data()
+{
+    // After start-up the user moves the window to (30, 20), writes "green" into txtTag_2 and
+    // clears chkU_0. Keys whose controls were never restored keep what the store held.
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("tagData");
+    QTest::addColumn<QString>("tagU");
+    QTest::newRow("quote-mark count")
+        << u"System/MarksNo=many"_s << u"150"_s << u"300"_s << u">>"_s << u"blue"_s << u"1"_s;
+    QTest::newRow("Top") << u"Window/Top=abc"_s << u"abc"_s << u"300"_s << u">>"_s << u"blue"_s << u"1"_s;
+    QTest::newRow("Left") << u"Window/Left="_s << u"300"_s << QString() << u">>"_s << u"blue"_s << u"1"_s;
+    QTest::newRow("Visible") << u"Window/Visible=Yes"_s << u"300"_s << u"450"_s << u"（なし）"_s << u"blue"_s
+                             << u"1"_s;
+    QTest::newRow("last flag") << u"Window/TagBR=x"_s << u"300"_s << u"450"_s << u"（なし）"_s << u"green"_s
+                               << u"0"_s;
+    QTest::newRow("nothing stops") << QString() << u"300"_s << u"450"_s << u"（なし）"_s << u"green"_s
+                                   << u"0"_s;
+}
+
+void TestMainWindow::stoppedStartUpSavesOnlyRestored()
+{
+    QFETCH(QString, bad);
+    QFETCH(QString, top);
+    QFETCH(QString, left);
+    QFETCH(QString, mark);
+    QFETCH(QString, tagData);
+    QFETCH(QString, tagU);
+    WindowFixture f;
+    f.write({u"Window/Top=150"_s, u"Window/Left=300"_s, u"Window/Mark=>>"_s, u"Window/TagData_2=blue"_s,
+             u"Window/TagU_0=1"_s});
+    if (!bad.isEmpty())
+        f.write({bad});
+    frmMAIN &w = f.start();
+    w.move(30, 20);
+    if (auto *marks = f.child<QComboBox>(u"cmbMAIN"_s); marks->count() > 0)
+        marks->setCurrentIndex(0);
+    f.child<QLineEdit>(u"txtTag_2"_s)->setText(u"green"_s);
+    f.child<QCheckBox>(u"chkU_0"_s)->setChecked(false);
+    f.closeAndReopenStore();
+
+    const QString window = u"Window"_s;
+    QCOMPARE(f.read(window, u"Top"_s), top);
+    QCOMPARE(f.read(window, u"Left"_s), left);
+    QCOMPARE(f.read(window, u"Mark"_s), mark);
+    QCOMPARE(f.read(window, u"TagData_2"_s), tagData);
+    QCOMPARE(f.read(window, u"TagU_0"_s), tagU);
+    if (!bad.isEmpty()) {
+        const qsizetype slash = bad.indexOf(u'/'), equals = bad.indexOf(u'=');
+        QCOMPARE(f.read(bad.left(slash), bad.mid(slash + 1, equals - slash - 1)), bad.mid(equals + 1));
+    }
+}
+
+void TestMainWindow::positionOnScreen_data()
+{
+    // A window that overlaps the screen by a single pixel stays where it was; one beside it
+    // comes back to the primary screen's corner. The panel is open: the window is
+    // px(2760) x px(7635).
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("kept");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = px(2760), height = px(7635);
+    QTest::newRow("inside") << screen.topLeft() + QPoint(40, 30) << true;
+    QTest::newRow("one pixel left of the right edge") << QPoint(screen.right(), 40) << true;
+    QTest::newRow("one pixel below the top") << QPoint(40, screen.top() - height + 1) << true;
+    QTest::newRow("one pixel right of the left edge") << QPoint(screen.left() - width + 1, 40) << true;
+    QTest::newRow("beside the right edge") << QPoint(screen.right() + 1, 40) << false;
+    QTest::newRow("below the bottom") << QPoint(40, screen.bottom() + 1) << false;
+    QTest::newRow("above the top") << QPoint(40, screen.top() - height) << false;
+    QTest::newRow("far to the left") << QPoint(-100000, 40) << false;
+}
+
+void TestMainWindow::positionOnScreen()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(bool, kept);
+    WindowFixture f;
+    f.write({u"Window/Top=%1"_s.arg(stored.y() * 15), u"Window/Left=%1"_s.arg(stored.x() * 15),
+             u"Window/Tag=1"_s});
+    frmMAIN &w = f.start();
+    QCOMPARE(w.size(), QSize(px(2760), px(7635)));
+    QCOMPARE(w.pos(), kept ? stored : QGuiApplication::primaryScreen()->geometry().topLeft());
+}
+
+void TestMainWindow::saveFailureReported()
+{
+    // The store's folder lies under a plain file: nothing can be written there.
+    WindowFixture f;
+    const QString plain = f.m_dir.filePath(u"plain"_s);
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString storeFile = plain + u"/Pelko/Pelko.ini"_s;
+    f.store = std::make_unique<SettingsStore>(storeFile);
+    frmMAIN &w = f.start();
+    QSignalSpy closed(&w, &frmMAIN::closed);
+    f.child<QLineEdit>(u"txtTag_0"_s)->setText(u"red"_s);
+
+    w.close();
+    w.shutDown();
+
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt, u"設定を保存できませんでした。\n%1"_s.arg(storeFile));
+    QCOMPARE(f.dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+    QVERIFY(!QFileInfo(plain).isDir());
+}
+
+void TestMainWindow::commitDataSavesAndGoesOn()
+{
+    // Asked to keep its data at logout, the window saves and stays usable: the logout may
+    // still be cancelled.
+    WindowFixture f;
+    f.write({u"Window/Visible=False"_s});
+    frmMAIN &w = f.start();
+    QVERIFY(w.isInTray());
+    f.child<QLineEdit>(u"txtTag_4"_s)->setText(u"4"_s);
+    QVERIFY(w.saveState());
+    SettingsStore other(f.m_storeFile);
+    QCOMPARE(other.ReadSetting(u"Window"_s, u"TagData_4"_s, QString()), u"4"_s);
+    QCOMPARE(other.ReadSetting(u"Window"_s, u"Visible"_s, QString()), u"False"_s);
+    QVERIFY(w.isInTray());
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMainWindow::iconSizes_data()
+{
+    QTest::addColumn<bool>("alternate");
+    QTest::addColumn<QString>("original");
+    QTest::newRow("program icon") << false << u":/icons/pelko.png"_s;
+    QTest::newRow("alternate icon") << true << u":/icons/pelko-alt.png"_s;
+}
+
+void TestMainWindow::iconSizes()
+{
+    // Trays draw 16 to 64 pixel icons; each size is offered as it is, so that Qt does not
+    // smooth the 32 pixel picture into colours the pixel art does not have.
+    QFETCH(bool, alternate);
+    QFETCH(QString, original);
+    initPictures();
+    if (!QFile::exists(original))
+        QSKIP("the pictures are not built in");
+    const QIcon icon = alternate ? alternateIcon() : programIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    QSet<QRgb> palette;
+    const QImage base = QImage(original).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < base.height(); ++y) {
+        for (int x = 0; x < base.width(); ++x)
+            palette.insert(base.pixel(x, y));
+    }
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage image =
+            icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x)
+                QVERIFY2(palette.contains(image.pixel(x, y)),
+                         qPrintable(u"%1 px: colour %2 at %3, %4"_s.arg(size)
+                                        .arg(image.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                        .arg(x)
+                                        .arg(y)));
+        }
+    }
+    QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), base);
 }
 
 void TestMainWindow::layout_data()

@@ -3,6 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/qtplatform.h"
 #include "platform/sessionplatform.h"
+#include "platform/signalbridge.h"
 #include "platform/singleinstance.h"
 #include "platform/translation.h"
 #include "settings/settingsstore.h"
@@ -40,6 +41,11 @@ int main(int argc, char *argv[])
     if (role == pelko::SingleInstance::Role::Unanswered)
         return 1;
 
+    // Ended from outside (kill, Ctrl+C, a closed terminal), the program saves as on a normal
+    // close. Set up before the window exists, so that a signal during start-up waits for the
+    // event loop rather than ending the program unsaved.
+    pelko::SignalBridge signalBridge;
+
     pelko::installJapaneseTranslation(app);
     pelko::installJapaneseFontSubstitutions();
     pelko::initPictures();
@@ -51,6 +57,14 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &pelko::frmMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // A session that ends the program without closing the window still keeps its state.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &pelko::frmMAIN::shutDown);
+    // At logout the session may ask the program to keep its data before it is ended.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.saveState(); });
+    // A second signal while the first one's save runs (a message box may be open) only ends
+    // the program; shutDown() saves once.
+    QObject::connect(&signalBridge, &pelko::SignalBridge::signalled, &window, [&window] {
+        window.shutDown();
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&instance, &pelko::SingleInstance::activationRequested, &window,
                      &pelko::frmMAIN::bringToFront);
 

@@ -22,11 +22,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTimer>
 #include <limits>
 
@@ -315,6 +317,7 @@ void frmMAIN::startUp()
     const bool completed = runStartUpSteps(visible);
     // Left hidden, the program lives in the tray; without a tray, or when loading stopped
     // before the icon could be added, the window is shown so that the user can reach it.
+    keepOnScreen();
     bool show = visible.value_or(true);
     if (!show && (!completed || !m_platform.tray.isAvailable()))
         show = true;
@@ -328,6 +331,7 @@ void frmMAIN::startUp()
 
 bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
 {
+    m_restored.clear();
     const std::optional<QStringList> marks = LoadQuoteMarks(m_store);
     if (!marks)
         return false;
@@ -342,32 +346,39 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
     if (!top)
         return false;
     move(x(), twips.toPixels(*top));
+    m_restored.insert(u"Top"_s);
     const std::optional<float> left = ParseNumberText(m_store.ReadSetting(Window, u"Left"_s, u"0"_s));
     if (!left)
         return false;
     move(twips.toPixels(*left), y());
+    m_restored.insert(u"Left"_s);
 
     const QString firstMark = m_store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s);
     selectItem(m_cmbMAIN, m_store.ReadSetting(Window, u"Mark"_s, firstMark));
     const QString noLine = m_store.ReadSetting(u"Lines"_s, u"0"_s, NoneEntry());
     selectItem(m_cmbLINE, m_store.ReadSetting(Window, u"Line"_s, noLine));
     selectItem(m_cmbSTYLE, m_store.ReadSetting(Window, u"Style"_s, LineStyleNames().first()));
+    m_restored.unite(QSet<QString>{u"Mark"_s, u"Line"_s, u"Style"_s});
 
     visible = ParseBooleanText(m_store.ReadSetting(Window, u"Visible"_s, u"True"_s));
     if (!visible)
         return false;
+    m_restored.insert(u"Visible"_s);
 
     auto readFlag = [this](const QString &key, QCheckBox *box) {
         const std::optional<bool> on = ParseFlagText(m_store.ReadSetting(Window, key, u"0"_s));
         if (!on)
             return false;
         box->setChecked(*on);
+        m_restored.insert(key);
         return true;
     };
     if (!readFlag(u"Tag"_s, m_chkTag))
         return false;
-    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
+    for (std::size_t i = 0; i < m_txtTag.size(); ++i) {
         m_txtTag[i]->setText(m_store.ReadSetting(Window, indexed(u"TagData_"_s, i), QString()));
+        m_restored.insert(indexed(u"TagData_"_s, i));
+    }
     const std::array<std::pair<QString, std::array<QCheckBox *, 3> *>, 4> flagRows{
         {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
     for (const auto &[prefix, flags] : flagRows) {
@@ -405,26 +416,52 @@ void frmMAIN::shutDown()
         return;
     m_shutDown = true;
 
+    if (!saveState()) {
+        m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
+                                      Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+    }
+    TrayIconDelete();
+}
+
+bool frmMAIN::saveState()
+{
+    // A key whose control start-up did not restore still holds the user's stored value; the
+    // control holds only its empty start.
+    auto save = [this](const QString &key, const QString &value) {
+        if (m_restored.contains(key))
+            m_store.WriteSetting(Window, key, value);
+    };
     const Twips twips = Twips::of(this);
-    m_store.WriteSetting(Window, u"Top"_s, NumberText(twips.fromPixels(y())));
-    m_store.WriteSetting(Window, u"Left"_s, NumberText(twips.fromPixels(x())));
-    m_store.WriteSetting(Window, u"Mark"_s, m_cmbMAIN->currentText());
-    m_store.WriteSetting(Window, u"Line"_s, m_cmbLINE->currentText());
-    m_store.WriteSetting(Window, u"Style"_s, m_cmbSTYLE->currentText());
-    m_store.WriteSetting(Window, u"Visible"_s, BooleanText(isVisible()));
-    m_store.WriteSetting(Window, u"Tag"_s, FlagText(m_chkTag->isChecked()));
+    save(u"Top"_s, NumberText(twips.fromPixels(y())));
+    save(u"Left"_s, NumberText(twips.fromPixels(x())));
+    save(u"Mark"_s, m_cmbMAIN->currentText());
+    save(u"Line"_s, m_cmbLINE->currentText());
+    save(u"Style"_s, m_cmbSTYLE->currentText());
+    save(u"Visible"_s, BooleanText(isVisible()));
+    save(u"Tag"_s, FlagText(m_chkTag->isChecked()));
     for (std::size_t i = 0; i < m_txtTag.size(); ++i)
-        m_store.WriteSetting(Window, indexed(u"TagData_"_s, i), m_txtTag[i]->text());
+        save(indexed(u"TagData_"_s, i), m_txtTag[i]->text());
     const std::array<std::pair<QString, const std::array<QCheckBox *, 3> *>, 4> flagRows{
         {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
     for (const auto &[prefix, flags] : flagRows) {
         for (std::size_t column = 0; column < 3; ++column)
-            m_store.WriteSetting(Window, indexed(prefix, column), FlagText((*flags)[column]->isChecked()));
+            save(indexed(prefix, column), FlagText((*flags)[column]->isChecked()));
     }
-    m_store.WriteSetting(Window, u"TagBR"_s, FlagText(m_chkBR->isChecked()));
-    m_store.sync();
+    save(u"TagBR"_s, FlagText(m_chkBR->isChecked()));
+    return m_store.sync();
+}
 
-    TrayIconDelete();
+void frmMAIN::keepOnScreen()
+{
+    // A position on no connected screen (a monitor that is gone, a stored number far out)
+    // would leave the window where nobody can reach it.
+    const QRect frame = geometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(frame))
+            return;
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    move(primary ? primary->geometry().topLeft() : QPoint(0, 0));
 }
 
 void frmMAIN::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "quoting/quotecommand.h"
 
+#include <QSet>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -39,8 +40,12 @@ public:
     // it in the tray. A loading step that fails stops the loading quietly; the window is
     // then shown rather than left unreachable.
     void startUp();
-    // Saves every "Window" key and removes the tray icon; only the first call acts.
+    // Saves the "Window" keys and removes the tray icon; only the first call acts. Settings
+    // that cannot be saved are reported in a message box.
     void shutDown();
+    // Writes the "Window" keys of the controls that start-up restored (the others keep their
+    // stored values) and saves the store; true when the file holds them.
+    bool saveState();
 
     QuoteChoices currentChoices() const;
     bool isInTray() const;
@@ -81,6 +86,7 @@ private:
     void buildMenus();
     void setTabOrderChain();
     bool runStartUpSteps(std::optional<bool> &visible);
+    void keepOnScreen();
     void layOutPanel();
     void focusMainButton();
 
@@ -105,6 +111,8 @@ private:
     std::function<void()> m_showSettings;
     bool m_busy = false;
     bool m_shutDown = false;
+    // The "Window" keys whose controls start-up set from the store.
+    QSet<QString> m_restored;
 
     Shape *m_Shape1 = nullptr;
     std::array<PictureButton *, 3> m_cmdTool{};

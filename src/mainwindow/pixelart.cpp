@@ -1,6 +1,7 @@
 #include "mainwindow/pixelart.h"
 
 #include <QFile>
+#include <array>
 #include <cmath>
 
 static void initPelkoResources()
@@ -18,16 +19,51 @@ void initPictures()
     Q_UNUSED(done);
 }
 
+namespace {
+
+// The sizes trays and title bars ask for; offered as they are, Qt would smooth the 32 pixel
+// picture down (a blurred 22 pixel tray icon) or up.
+constexpr std::array<int, 6> IconSizes{16, 22, 24, 32, 48, 64};
+
+// The 32 pixel picture at every size, enlarged or reduced pixel for pixel.
+QIcon nearestNeighbourIcon(const QString &path)
+{
+    const QPixmap base(path);
+    QIcon icon;
+    if (base.isNull())
+        return icon;
+    for (const int size : IconSizes) {
+        icon.addPixmap(size == base.width()
+                           ? base
+                           : base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    return icon;
+}
+
+} // namespace
+
 QIcon programIcon()
 {
     initPictures();
-    return QIcon(QStringLiteral(":/icons/pelko.png"));
+    // The drawn sizes of the desktop icon; a size that is missing comes from the 32 pixel one.
+    const QPixmap base(QStringLiteral(":/icons/pelko.png"));
+    QIcon icon;
+    if (base.isNull())
+        return icon;
+    for (const int size : IconSizes) {
+        QPixmap drawn(size == 32 ? QStringLiteral(":/icons/pelko.png")
+                                 : QStringLiteral(":/icons/pelko-%1.png").arg(size));
+        if (drawn.size() != QSize(size, size))
+            drawn = base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        icon.addPixmap(drawn);
+    }
+    return icon;
 }
 
 QIcon alternateIcon()
 {
     initPictures();
-    return QIcon(QStringLiteral(":/icons/pelko-alt.png"));
+    return nearestNeighbourIcon(QStringLiteral(":/icons/pelko-alt.png"));
 }
 
 QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio)
