@@ -46,42 +46,12 @@ done
 
 mkdir -p "$work"
 work=$(realpath "$work")
-pids=()
+# shellcheck source=/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
-say() { printf '%s\n' "$*"; }
 die() {
     say "FAIL: $*" >&2
     exit 1
-}
-
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-}
-trap cleanup EXIT
-
-# Starts a program in the background and remembers its process id in $started.
-start() {
-    "$@" &
-    started=$!
-    pids+=("$started")
-}
-
-# Repeats a command every tenth of a second until it succeeds or the seconds run out.
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 now_ms() {

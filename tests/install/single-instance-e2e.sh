@@ -37,9 +37,9 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 failures=0
-pids=()
+# shellcheck source=/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
 
-say() { printf '%s\n' "$*"; }
 fail() {
     say "FAIL: $*" >&2
     failures=$((failures + 1))
@@ -47,34 +47,6 @@ fail() {
 die() {
     say "FAIL: $*" >&2
     exit 1
-}
-
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-}
-trap cleanup EXIT
-
-start() {
-    "$@" &
-    started=$!
-    pids+=("$started")
-}
-
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # --- a private home, with a store that starts pelko in the tray ----------------------------------
