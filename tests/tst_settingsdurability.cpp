@@ -455,6 +455,10 @@ void TestSettingsDurability::handEditedFileIsRead_data()
         << "[System]\nMarksNo=@Variant(\\0\\0)\n"_ba << u"<absent>"_s;
     // QSettings saves such a key as "foo\\=1", which it cannot read back.
     QTest::newRow("key ending with a slash") << "[System]\nMarksNo=5\n[Window]\nfoo/=1\nTop=0\n"_ba << u"5"_s;
+    // Keys QSettings reads but never looks up, and would save as other keys.
+    QTest::newRow("key starting with a slash") << "\\0TagData_0=()\n[System]\nMarksNo=5\n"_ba << u"5"_s;
+    QTest::newRow("section key starting with a slash") << "[System]\nMarksNo=5\n\\Top=1\n"_ba << u"5"_s;
+    QTest::newRow("doubled slash") << "[System]\nMarksNo=5\n[Window]\na\\\\b=1\n"_ba << u"5"_s;
     QTest::newRow("key that is a slash") << "[System]\nMarksNo=5\n/=1\n"_ba << u"5"_s;
     QTest::newRow("slash as an escape") << "[System]\nMarksNo=5\n%2F=1\n"_ba << u"5"_s;
     QTest::newRow("no sections") << "MarksNo=5\n"_ba << u"<absent>"_s;

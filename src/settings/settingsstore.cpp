@@ -188,19 +188,22 @@ QString brokenFileName(const QString &file)
     return name;
 }
 
-// A key that ends with '/' (only an edit by hand makes one: "foo/=1") is saved as "foo\=1",
-// a line that QSettings cannot read back, which would make the file look broken at the next
-// start. Such keys are dropped before a save. remove() cannot drop one alone: it takes the key
-// without its slash, every key under that one and, for "/", all keys; so everything is
-// removed and the other keys are put back.
+// A key that QSettings does not file in its normal form (only an edit by hand makes one:
+// "foo\=1", "\foo=1", "a\\b=1") holds a value that no reader can reach, for QSettings looks
+// every key up in its normal form, and it is not saved as it was read: "foo/" is saved as a
+// line QSettings cannot read back, which would make the file look broken at the next start,
+// and "/foo" comes back as "foo", a different entry. Such keys are dropped before a save.
+// remove() cannot drop one alone: it takes the key in its normal form, every key under that
+// one and, for "/", all keys; so everything is removed and the other keys are put back.
 void dropUnsavableKeys(QSettings &settings)
 {
     const QStringList keys = settings.allKeys();
-    if (std::none_of(keys.begin(), keys.end(), [](const QString &key) { return key.endsWith(u'/'); }))
+    const auto unsavable = [](const QString &key) { return normalizedKey(key) != key; };
+    if (std::none_of(keys.begin(), keys.end(), unsavable))
         return;
     QList<std::pair<QString, QVariant>> kept;
     for (const QString &key : keys) {
-        if (!key.endsWith(u'/'))
+        if (!unsavable(key))
             kept.append({key, settings.value(key)});
     }
     settings.remove(QString());
