@@ -46,7 +46,7 @@ done
 
 mkdir -p "$work"
 work=$(realpath "$work")
-# shellcheck source=/dev/null
+# shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 die() {

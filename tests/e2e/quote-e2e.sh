@@ -41,7 +41,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 step=0
 failures=0
-# shellcheck source=/dev/null
+# shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 fail() {

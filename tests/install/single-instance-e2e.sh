@@ -37,7 +37,7 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 failures=0
-# shellcheck source=/dev/null
+# shellcheck source=../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
 
 fail() {
