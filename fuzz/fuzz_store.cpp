@@ -101,32 +101,47 @@ void readValues(const SettingsStore &store)
         (void)store.ReadSetting(Window, QStringLiteral("TagData_%1").arg(i), QString());
 }
 
-// Whether QSettings itself keeps every value of the file through a save of its own. A typed
-// value written by hand ("@Variant(...)" holding a malformed string, say) may come back
-// different, and the store then refuses to save over the file rather than change it.
-bool qsettingsKeepsEveryValue(QByteArrayView contents)
+// Whether QSettings itself loses a typed value of the file through a save of its own. A
+// typed value written by hand ("@Variant(...)" holding a malformed string, say) may come back
+// different, and the store then refuses to save over the file rather than change it. Texts
+// are not excused: the store must keep every text a reader sees, whatever QSettings does.
+bool qsettingsLosesATypedValue(QByteArrayView contents)
 {
-    const QString copy = workFolder().filePath(QStringLiteral("roundtrip.ini"));
-    writeFile(copy, contents);
-    QMap<QString, QByteArray> before;
+    // QSettings answers a second QSettings on a file it has just saved from memory; the saved
+    // file is read under a name of its own.
+    static int copies = 0;
+    const QString written = workFolder().filePath(QStringLiteral("roundtrip.ini"));
+    const QString reread = workFolder().filePath(QStringLiteral("reread-%1.ini").arg(++copies));
+    writeFile(written, contents);
     const auto stored = [](const QVariant &value) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << value;
         return bytes;
     };
+    const auto isText = [](const QVariant &value) {
+        const int type = value.typeId();
+        return type == QMetaType::QString || type == QMetaType::QStringList ||
+               type == QMetaType::QVariantList;
+    };
+    QMap<QString, QVariant> before;
     {
-        QSettings settings(copy, QSettings::IniFormat);
+        QSettings settings(written, QSettings::IniFormat);
         for (const QString &key : settings.allKeys())
-            before.insert(key, stored(settings.value(key)));
+            before.insert(key, settings.value(key));
         settings.setValue(QStringLiteral("Fuzz/Touched"), 1);
     }
-    QSettings reread(copy, QSettings::IniFormat);
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (stored(reread.value(it.key())) != it.value())
-            return false;
+    QFile::remove(reread);
+    if (!QFile::copy(written, reread))
+        fail("cannot copy a settings file");
+    bool lost = false;
+    {
+        QSettings settings(reread, QSettings::IniFormat);
+        for (auto it = before.cbegin(); it != before.cend() && !lost; ++it)
+            lost = !isText(it.value()) && stored(settings.value(it.key())) != stored(it.value());
     }
-    return true;
+    QFile::remove(reread);
+    return lost;
 }
 
 } // namespace
@@ -155,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         saved = store.sync();
         keptAside = store.recoveredBrokenFile();
     }
-    if (!saved && !qsettingsKeepsEveryValue(input))
+    if (!saved && qsettingsLosesATypedValue(input))
         return 0;
     check(saved, "the store saves into a writable folder");
     if (!keptAside.isEmpty()) {

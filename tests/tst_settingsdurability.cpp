@@ -461,6 +461,12 @@ void TestSettingsDurability::handEditedFileIsRead_data()
     QTest::newRow("doubled slash") << "[System]\nMarksNo=5\n[Window]\na\\\\b=1\n"_ba << u"5"_s;
     QTest::newRow("key that is a slash") << "[System]\nMarksNo=5\n/=1\n"_ba << u"5"_s;
     QTest::newRow("slash as an escape") << "[System]\nMarksNo=5\n%2F=1\n"_ba << u"5"_s;
+    // QSettings writes the control character as an escape and, reading the saved file, takes
+    // the byte order mark after it for the start of a new text and drops it.
+    QTest::newRow("byte order mark inside a text")
+        << "[System]\nMarksNo=\x17\xef\xbb\xbf" "5\n"_ba << u"\x17\uFEFF" "5"_s;
+    QTest::newRow("byte order mark inside a comma list")
+        << "[System]\nMarksNo=4, \x17\xef\xbb\xbf" "5\n"_ba << u"4, \x17\uFEFF" "5"_s;
     QTest::newRow("no sections") << "MarksNo=5\n"_ba << u"<absent>"_s;
     QTest::newRow("empty") << QByteArray() << u"<absent>"_s;
     QTest::newRow("blanks only") << " \n\t\n"_ba << u"<absent>"_s;

@@ -211,6 +211,36 @@ void dropUnsavableKeys(QSettings &settings)
         settings.setValue(key, value);
 }
 
+// A text already in the file that QSettings would not write back as it read it (a byte order
+// mark inside it, after an escaped control character, say: QSettings drops it when it reads
+// the saved file) is saved in the form WriteSetting gives a rare text, with the text that
+// readers see. Comma lists are read as their joined text, so they keep that too.
+void keepRareTextsWhole(QSettings &settings)
+{
+    for (const QString &key : settings.allKeys()) {
+        if (normalizedKey(key) != key)
+            continue; // dropped before the save
+        const QVariant value = settings.value(key);
+        QStringList texts;
+        if (value.typeId() == QMetaType::QString) {
+            texts.append(value.toString());
+        } else if (value.typeId() == QMetaType::QStringList) {
+            texts = value.toStringList();
+        } else if (value.typeId() == QMetaType::QVariantList && value.toList().size() > 1) {
+            // A list with other items reads as no text at all; it stays as it is.
+            for (const QVariant &item : value.toList()) {
+                if (item.typeId() != QMetaType::QString) {
+                    texts.clear();
+                    break;
+                }
+                texts.append(item.toString());
+            }
+        }
+        if (!std::all_of(texts.begin(), texts.end(), survivesAsPlainText))
+            settings.setValue(key, QVariantList{textOf(value, QString())});
+    }
+}
+
 // Changes are saved on their own at the next turn of the event loop, as QSettings does it.
 class DeferredSync : public QObject
 {
@@ -573,6 +603,7 @@ bool SettingsStore::save()
         for (auto i = f.values.cbegin(); i != f.values.cend(); ++i)
             out.setValue(i.key(), i.value());
         dropUnsavableKeys(out);
+        keepRareTextsWhole(out);
         out.sync();
         expected = entriesOf(out);
     }
