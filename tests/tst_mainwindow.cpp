@@ -60,8 +60,8 @@ private slots:
     void panelToggleTwice();
     void shutDownWithPanelClosed();
     void restartKeepsState();
-    void stoppedStartUpSavesOnlyRestored_data();
-    void stoppedStartUpSavesOnlyRestored();
+    void stoppedStartUpSaves_data();
+    void stoppedStartUpSaves();
     void positionOnScreen_data();
     void positionOnScreen();
     void saveFailureReported();
@@ -393,31 +393,37 @@ void TestMainWindow::restartKeepsState()
     QVERIFY(f.child<QCheckBox>(u"chkBR"_s)->isChecked());
 }
 
-void TestMainWindow::stoppedStartUpSavesOnlyRestored_data()
+void TestMainWindow::stoppedStartUpSaves_data()
 {
-    // After start-up the user moves the window to (30, 20), writes "green" into txtTag_2 and
-    // clears chkU_0. Keys whose controls were never restored keep what the store held.
+    // After start-up the user moves the window to (30, 20) pixels, (450, 300) twips, and
+    // writes "green" into txtTag_2. A control that start-up did not restore keeps the stored
+    // value unless the user changed it; the value that stopped start-up is replaced by its
+    // control's, so that the next start gets past it.
     QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("badAfter");
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("mark");
     QTest::addColumn<QString>("tagData");
     QTest::addColumn<QString>("tagU");
     QTest::newRow("quote-mark count")
-        << u"System/MarksNo=many"_s << u"150"_s << u"300"_s << u">>"_s << u"blue"_s << u"1"_s;
-    QTest::newRow("Top") << u"Window/Top=abc"_s << u"abc"_s << u"300"_s << u">>"_s << u"blue"_s << u"1"_s;
-    QTest::newRow("Left") << u"Window/Left="_s << u"300"_s << QString() << u">>"_s << u"blue"_s << u"1"_s;
-    QTest::newRow("Visible") << u"Window/Visible=Yes"_s << u"300"_s << u"450"_s << u"（なし）"_s << u"blue"_s
-                             << u"1"_s;
-    QTest::newRow("last flag") << u"Window/TagBR=x"_s << u"300"_s << u"450"_s << u"（なし）"_s << u"green"_s
-                               << u"0"_s;
-    QTest::newRow("nothing stops") << QString() << u"300"_s << u"450"_s << u"（なし）"_s << u"green"_s
-                                   << u"0"_s;
+        << u"System/MarksNo=many"_s << u"many"_s << u"150"_s << u"300"_s << u">>"_s << u"green"_s << u"1"_s;
+    QTest::newRow("Top") << u"Window/Top=abc"_s << u"300"_s << u"300"_s << u"300"_s << u">>"_s << u"green"_s
+                         << u"1"_s;
+    QTest::newRow("Left") << u"Window/Left="_s << u"450"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s
+                          << u"1"_s;
+    QTest::newRow("Visible") << u"Window/Visible=Yes"_s << u"True"_s << u"300"_s << u"450"_s << u">>"_s
+                             << u"green"_s << u"1"_s;
+    QTest::newRow("last flag") << u"Window/TagBR=x"_s << u"0"_s << u"300"_s << u"450"_s << u">>"_s
+                               << u"green"_s << u"1"_s;
+    QTest::newRow("nothing stops") << QString() << QString() << u"300"_s << u"450"_s << u">>"_s << u"green"_s
+                                   << u"1"_s;
 }
 
-void TestMainWindow::stoppedStartUpSavesOnlyRestored()
+void TestMainWindow::stoppedStartUpSaves()
 {
     QFETCH(QString, bad);
+    QFETCH(QString, badAfter);
     QFETCH(QString, top);
     QFETCH(QString, left);
     QFETCH(QString, mark);
@@ -430,10 +436,7 @@ void TestMainWindow::stoppedStartUpSavesOnlyRestored()
         f.write({bad});
     frmMAIN &w = f.start();
     w.move(30, 20);
-    if (auto *marks = f.child<QComboBox>(u"cmbMAIN"_s); marks->count() > 0)
-        marks->setCurrentIndex(0);
     f.child<QLineEdit>(u"txtTag_2"_s)->setText(u"green"_s);
-    f.child<QCheckBox>(u"chkU_0"_s)->setChecked(false);
     f.closeAndReopenStore();
 
     const QString window = u"Window"_s;
@@ -444,7 +447,14 @@ void TestMainWindow::stoppedStartUpSavesOnlyRestored()
     QCOMPARE(f.read(window, u"TagU_0"_s), tagU);
     if (!bad.isEmpty()) {
         const qsizetype slash = bad.indexOf(u'/'), equals = bad.indexOf(u'=');
-        QCOMPARE(f.read(bad.left(slash), bad.mid(slash + 1, equals - slash - 1)), bad.mid(equals + 1));
+        QCOMPARE(f.read(bad.left(slash), bad.mid(slash + 1, equals - slash - 1)), badAfter);
+    }
+
+    // The next start goes on past the value that stopped this one.
+    if (bad.startsWith(window)) {
+        f.start();
+        QCOMPARE(f.child<QLineEdit>(u"txtTag_2"_s)->text(), u"green"_s);
+        QVERIFY(f.child<QCheckBox>(u"chkU_0"_s)->isChecked());
     }
 }
 

@@ -315,6 +315,9 @@ void frmMAIN::startUp()
 {
     std::optional<bool> visible;
     const bool completed = runStartUpSteps(visible);
+    m_startState.clear();
+    for (const auto &[key, value] : savedState())
+        m_startState.insert(key, value);
     // Left hidden, the program lives in the tray; without a tray, or when loading stopped
     // before the icon could be added, the window is shown so that the user can reach it.
     keepOnScreen();
@@ -332,6 +335,7 @@ void frmMAIN::startUp()
 bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
 {
     m_restored.clear();
+    m_unreadableKey.clear();
     const std::optional<QStringList> marks = LoadQuoteMarks(m_store);
     if (!marks)
         return false;
@@ -343,13 +347,17 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
 
     const Twips twips = Twips::of(this);
     const std::optional<float> top = ParseNumberText(m_store.ReadSetting(Window, u"Top"_s, u"0"_s));
-    if (!top)
+    if (!top) {
+        m_unreadableKey = u"Top"_s;
         return false;
+    }
     move(x(), twips.toPixels(*top));
     m_restored.insert(u"Top"_s);
     const std::optional<float> left = ParseNumberText(m_store.ReadSetting(Window, u"Left"_s, u"0"_s));
-    if (!left)
+    if (!left) {
+        m_unreadableKey = u"Left"_s;
         return false;
+    }
     move(twips.toPixels(*left), y());
     m_restored.insert(u"Left"_s);
 
@@ -361,14 +369,18 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
     m_restored.unite(QSet<QString>{u"Mark"_s, u"Line"_s, u"Style"_s});
 
     visible = ParseBooleanText(m_store.ReadSetting(Window, u"Visible"_s, u"True"_s));
-    if (!visible)
+    if (!visible) {
+        m_unreadableKey = u"Visible"_s;
         return false;
+    }
     m_restored.insert(u"Visible"_s);
 
     auto readFlag = [this](const QString &key, QCheckBox *box) {
         const std::optional<bool> on = ParseFlagText(m_store.ReadSetting(Window, key, u"0"_s));
-        if (!on)
+        if (!on) {
+            m_unreadableKey = key;
             return false;
+        }
         box->setChecked(*on);
         m_restored.insert(key);
         return true;
@@ -423,31 +435,42 @@ void frmMAIN::shutDown()
     TrayIconDelete();
 }
 
-bool frmMAIN::saveState()
+QList<std::pair<QString, QString>> frmMAIN::savedState() const
 {
-    // A key whose control start-up did not restore still holds the user's stored value; the
-    // control holds only its empty start.
-    auto save = [this](const QString &key, const QString &value) {
-        if (m_restored.contains(key))
-            m_store.WriteSetting(Window, key, value);
-    };
+    QList<std::pair<QString, QString>> state;
     const Twips twips = Twips::of(this);
-    save(u"Top"_s, NumberText(twips.fromPixels(y())));
-    save(u"Left"_s, NumberText(twips.fromPixels(x())));
-    save(u"Mark"_s, m_cmbMAIN->currentText());
-    save(u"Line"_s, m_cmbLINE->currentText());
-    save(u"Style"_s, m_cmbSTYLE->currentText());
-    save(u"Visible"_s, BooleanText(isVisible()));
-    save(u"Tag"_s, FlagText(m_chkTag->isChecked()));
+    state.append({u"Top"_s, NumberText(twips.fromPixels(y()))});
+    state.append({u"Left"_s, NumberText(twips.fromPixels(x()))});
+    state.append({u"Mark"_s, m_cmbMAIN->currentText()});
+    state.append({u"Line"_s, m_cmbLINE->currentText()});
+    state.append({u"Style"_s, m_cmbSTYLE->currentText()});
+    state.append({u"Visible"_s, BooleanText(isVisible())});
+    state.append({u"Tag"_s, FlagText(m_chkTag->isChecked())});
     for (std::size_t i = 0; i < m_txtTag.size(); ++i)
-        save(indexed(u"TagData_"_s, i), m_txtTag[i]->text());
+        state.append({indexed(u"TagData_"_s, i), m_txtTag[i]->text()});
     const std::array<std::pair<QString, const std::array<QCheckBox *, 3> *>, 4> flagRows{
         {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
     for (const auto &[prefix, flags] : flagRows) {
         for (std::size_t column = 0; column < 3; ++column)
-            save(indexed(prefix, column), FlagText((*flags)[column]->isChecked()));
+            state.append({indexed(prefix, column), FlagText((*flags)[column]->isChecked())});
     }
-    save(u"TagBR"_s, FlagText(m_chkBR->isChecked()));
+    state.append({u"TagBR"_s, FlagText(m_chkBR->isChecked())});
+    return state;
+}
+
+bool frmMAIN::saveState()
+{
+    // When start-up stopped, a control it did not restore still shows its empty start while the
+    // store holds the user's value: that value is kept, unless the user has changed the control
+    // since. The position is the window manager's as much as the user's and counts as a change
+    // only through the value that stopped start-up. That value could not be read, so it is
+    // replaced by what its control holds, and the next start gets past it.
+    for (const auto &[key, value] : savedState()) {
+        const bool position = key == u"Top"_s || key == u"Left"_s;
+        if (m_restored.contains(key) || key == m_unreadableKey ||
+            (!position && value != m_startState.value(key)))
+            m_store.WriteSetting(Window, key, value);
+    }
     return m_store.sync();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "quoting/quotecommand.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <array>
@@ -102,6 +103,8 @@ private:
     void mnuDOC_Click();
     void mnuVEXA_Click();
     void mnuABOUT_Click();
+    // Every "Window" key with the text its control holds, in the order they are saved.
+    QList<std::pair<QString, QString>> savedState() const;
 
     SettingsStore &m_store;
     Platform m_platform;
@@ -111,8 +114,11 @@ private:
     std::function<void()> m_showSettings;
     bool m_busy = false;
     bool m_shutDown = false;
-    // The "Window" keys whose controls start-up set from the store.
+    // The "Window" keys whose controls start-up set from the store, the key whose stored value
+    // stopped it (empty when it went through), and what every control held when it ended.
     QSet<QString> m_restored;
+    QString m_unreadableKey;
+    QHash<QString, QString> m_startState;
 
     Shape *m_Shape1 = nullptr;
     std::array<PictureButton *, 3> m_cmdTool{};
