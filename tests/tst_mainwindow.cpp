@@ -74,6 +74,8 @@ private slots:
     void texts();
     void colors_data();
     void colors();
+    void paintedBackground_data();
+    void paintedBackground();
     void keyboardOrder();
     void mainButtonQuotes();
     void enterPressesFocusedButton();
@@ -717,6 +719,30 @@ void TestMainWindow::colors()
     f.start();
     QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
     QCOMPARE(widget->palette().color(QPalette::ColorRole(role)), color);
+}
+
+void TestMainWindow::paintedBackground_data()
+{
+    // The corner opposite the check mark, away from the indicator and the caption.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("window") << u"frmMAIN"_s << QColor(0xFF, 0xFF, 0xFF);
+    QTest::newRow("chkTag") << u"chkTag"_s << QColor(0xFF, 0xFF, 0xFF);
+    QTest::newRow("chkB_0") << u"chkB_0"_s << QColor(0xFF, 0xFF, 0xF2);
+    QTest::newRow("chkS_2") << u"chkS_2"_s << QColor(0xFF, 0xFF, 0xF2);
+    QTest::newRow("chkBR") << u"chkBR"_s << QColor(0xFF, 0xFF, 0xF2);
+}
+
+void TestMainWindow::paintedBackground()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, color);
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    f.start();
+    QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
+    const QImage picture = widget->grab().toImage();
+    QCOMPARE(QColor(picture.pixel(picture.width() - 1, picture.height() - 1)), color);
 }
 
 void TestMainWindow::keyboardOrder()

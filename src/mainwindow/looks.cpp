@@ -23,6 +23,8 @@ void setBackground(QWidget *widget, QColor color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+    // Buttons, check boxes among them, fill their background from the Button role.
+    widget->setBackgroundRole(QPalette::Window);
     widget->setAutoFillBackground(true);
 }
 
