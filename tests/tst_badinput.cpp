@@ -415,16 +415,16 @@ void TestBadInput::oddTextsInTestPage_data()
     // An unpaired surrogate has no UTF-8 form; the page shows the replacement character.
     const QByteArray replacement = "\xEF\xBF\xBD";
     const QString high(QChar{HighSurrogate}), low(QChar{LowSurrogate});
-    QTest::newRow("NUL") << QString(u"a"_s + QChar(u'\0') + u"b"_s) << QByteArray(">a\0b<br>\n", 9);
-    QTest::newRow("high surrogate at the start") << QString(high + u"a"_s) << ">" + replacement + "a<br>\n";
+    QTest::newRow("NUL") << QString(u"a"_s + QChar(u'\0') + u"b"_s) << QByteArray(">a\0b<br>\r\n", 10);
+    QTest::newRow("high surrogate at the start") << QString(high + u"a"_s) << ">" + replacement + "a<br>\r\n";
     QTest::newRow("low surrogate in the middle")
-        << QString(u"a"_s + low + u"b"_s) << ">a" + replacement + "b<br>\n";
-    QTest::newRow("high surrogate at the end") << QString(u"ab"_s + high) << ">ab" + replacement + "<br>\n";
-    QTest::newRow("a pair stays a character") << QString(u"a"_s + high + low) << QByteArray(">a😀<br>\n");
+        << QString(u"a"_s + low + u"b"_s) << ">a" + replacement + "b<br>\r\n";
+    QTest::newRow("high surrogate at the end") << QString(u"ab"_s + high) << ">ab" + replacement + "<br>\r\n";
+    QTest::newRow("a pair stays a character") << QString(u"a"_s + high + low) << QByteArray(">a😀<br>\r\n");
     // The page is encoded a megabyte at a time; a pair cut by that is still one character.
     const QString before((1 << 20) - 2, u'x');
     QTest::newRow("a pair across the encoder's slices")
-        << QString(before + high + low) << ">" + before.toUtf8() + "😀<br>\n";
+        << QString(before + high + low) << ">" + before.toUtf8() + "😀<br>\r\n";
 }
 
 void TestBadInput::oddTextsInTestPage()
@@ -437,7 +437,7 @@ void TestBadInput::oddTextsInTestPage()
 
     QVERIFY(m_dialogs.messages.isEmpty());
     const QByteArray page = readAll(m_dir->filePath(u"pages/pelkotest.html"_s));
-    QCOMPARE(page, "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\n" + body + "</body></html>\n");
+    QCOMPARE(page, "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n" + body + "</body></html>\r\n");
 }
 
 void TestBadInput::hugeClipboard_data()
@@ -498,9 +498,9 @@ void TestBadInput::hugeTestPage()
     QVERIFY(m_dialogs.messages.isEmpty());
     const QString path = m_dir->filePath(u"pages/pelkotest.html"_s);
     QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-    const QByteArray opening = "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\n";
-    const QByteArray closing = "><br>\n</body></html>\n"; // the empty last line, then the end
-    const qsizetype quotedLine = 1 + lines.lineText(0).toUtf8().size() + 5;
+    const QByteArray opening = "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n";
+    const QByteArray closing = "><br>\r\n</body></html>\r\n"; // the empty last line, then the end
+    const qsizetype quotedLine = 1 + lines.lineText(0).toUtf8().size() + 6;
     QFile page(path);
     QVERIFY(page.open(QIODevice::ReadOnly));
     QCOMPARE(page.size(), opening.size() + lines.count() * quotedLine + closing.size());
@@ -508,7 +508,7 @@ void TestBadInput::hugeTestPage()
     const qsizetype last = lines.count() - 1;
     for (const qsizetype k : {qsizetype(0), last / 2, last}) {
         QVERIFY(page.seek(opening.size() + k * quotedLine));
-        QCOMPARE(page.read(quotedLine), ">" + lines.lineText(k).toUtf8() + "<br>\n");
+        QCOMPARE(page.read(quotedLine), ">" + lines.lineText(k).toUtf8() + "<br>\r\n");
     }
     QCOMPARE(page.readAll(), closing);
 }

@@ -821,7 +821,7 @@ void TestMainWindow::testButtonShowsPage()
     QCOMPARE(f.shell.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
     QFile file(page);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(">abc<br>\n</body>"));
+    QVERIFY(file.readAll().contains(">abc<br>\r\n</body>"));
     QCOMPARE(f.clipboard.content, u"abc"_s);
 }
 

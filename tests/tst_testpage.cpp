@@ -35,7 +35,7 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-QByteArray page(const QByteArray &body, const QByteArray &lineEnd = "\n")
+QByteArray page(const QByteArray &body, const QByteArray &lineEnd = "\r\n")
 {
     return "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>" + lineEnd + body + "</body></html>" +
            lineEnd;
@@ -103,18 +103,19 @@ void TestTestPage::pageBytes_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("undecorated choice still decorates")
-        << u"abc\ndef"_s << false << true << false << QString() << page("><b>abc</b><br>\n><b>def</b><br>\n");
+        << u"abc\ndef"_s << false << true << false << QString()
+        << page("><b>abc</b><br>\r\n><b>def</b><br>\r\n");
     QTest::newRow("BR off still breaks with <br>")
-        << u"a\r\nb"_s << true << false << false << QString() << page(">a<br>\n>b<br>\n");
+        << u"a\r\nb"_s << true << false << false << QString() << page(">a<br>\r\n>b<br>\r\n");
     QTest::newRow("BR on changes nothing")
-        << u"a\nb"_s << true << false << true << QString() << page(">a<br>\n>b<br>\n");
-    QTest::newRow("CR LF on request")
-        << u"a\nb"_s << false << false << false << u"CRLF"_s << page(">a<br>\r\n>b<br>\r\n", "\r\n");
+        << u"a\nb"_s << true << false << true << QString() << page(">a<br>\r\n>b<br>\r\n");
+    QTest::newRow("the clipboard's line-end setting changes nothing")
+        << u"a\nb"_s << false << false << false << u"CRLF"_s << page(">a<br>\r\n>b<br>\r\n");
     QTest::newRow("markup in the text is not escaped")
-        << u"<b>x</b> & y"_s << false << false << false << QString() << page("><b>x</b> & y<br>\n");
+        << u"<b>x</b> & y"_s << false << false << false << QString() << page("><b>x</b> & y<br>\r\n");
     QTest::newRow("Japanese and other characters in UTF-8")
         << u"引用①😀"_s << false << false << false << QString()
-        << page(QByteArray(">") + u"引用①😀"_s.toUtf8() + "<br>\n");
+        << page(QByteArray(">") + u"引用①😀"_s.toUtf8() + "<br>\r\n");
 }
 
 void TestTestPage::pageBytes()
@@ -178,7 +179,7 @@ void TestTestPage::replacesPageOfLastRun()
 
     run(QuoteChoices{NoneEntry(), NoneEntry(), LineStyle::Plain, false, {}});
 
-    QCOMPARE(readAll(path), page("new<br>\n"));
+    QCOMPARE(readAll(path), page("new<br>\r\n"));
     QCOMPARE(mode(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(mode(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -191,7 +192,7 @@ void TestTestPage::chosenFolder()
 
     run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
 
-    QCOMPARE(readAll(folder + u"/pelkotest.html"_s), page(">abc<br>\n"));
+    QCOMPARE(readAll(folder + u"/pelkotest.html"_s), page(">abc<br>\r\n"));
     QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(folder + u"/pelkotest.html"_s)});
     QVERIFY(!QFileInfo::exists(defaultTestPageFolder()));
 }

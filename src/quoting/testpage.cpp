@@ -108,8 +108,9 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
             dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
             return;
         }
-        const QString lineEnd = PlatformLineEnd(QStringLiteral("<br>\r\n"), store);
-        quoted = QuoteIfItFits(text, GatherQuoteOptions(choices, store, true, lineEnd));
+        // The page is a file for a browser, not text to paste: its lines end as they always
+        // have, whatever line end the clipboard gets.
+        quoted = QuoteIfItFits(text, GatherQuoteOptions(choices, store, true, QStringLiteral("<br>\r\n")));
     }
     if (!quoted) {
         busy.release();
@@ -117,7 +118,7 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
         return;
     }
 
-    const QString lineEnd = PlatformLineEnd(QStringLiteral("\r\n"), store);
+    const QString lineEnd = QStringLiteral("\r\n");
     const QString path = testPageFile(store);
     const bool written = WriteTestPage(path, {pageOpening(lineEnd), *quoted, pageClosing(lineEnd)});
     quoted.reset();
