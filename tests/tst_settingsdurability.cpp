@@ -451,6 +451,9 @@ void TestSettingsDurability::handEditedFileIsRead_data()
     QTest::newRow("unknown entries") << "[Extra]\nfoo=bar\n[System]\nMarksNo=5\nColour=red\n"_ba << u"5"_s;
     QTest::newRow("Japanese in UTF-8") << "[Marks]\n1=＞\n[System]\nMarksNo=１\n"_ba << u"１"_s;
     QTest::newRow("value that is no number") << "[System]\nMarksNo=five\n"_ba << u"five"_s;
+    // QSettings saves an empty list as no value at all.
+    QTest::newRow("typed empty list")
+        << "[System]\nMarksNo=@Variant(\\0\\0\\0\\v\\0\\0\\0\\0\\0)\n"_ba << u"<absent>"_s;
     QTest::newRow("typed value that does not convert")
         << "[System]\nMarksNo=@Variant(\\0\\0)\n"_ba << u"<absent>"_s;
     // QSettings saves such a key as "foo\\=1", which it cannot read back.

@@ -67,8 +67,11 @@ QString textOf(const QVariant &value, const QString &defaultValue)
         }
         return texts.join(u", "_s);
     }
-    case QMetaType::QStringList:
-        return value.toStringList().join(u", "_s);
+    case QMetaType::QStringList: {
+        // An empty list holds no text; QSettings itself saves it as no value at all.
+        const QStringList texts = value.toStringList();
+        return texts.isEmpty() ? defaultValue : texts.join(u", "_s);
+    }
     default:
         return value.canConvert<QString>() ? value.toString() : defaultValue;
     }
