@@ -863,34 +863,53 @@ void TestMainWindow::pictures()
 
 void TestMainWindow::crispScaling_data()
 {
+    // A checkerboard of 4 x 3 pixels: any smoothing would mix its colours.
     QTest::addColumn<qreal>("ratio");
-    QTest::addColumn<int>("factor");
-    QTest::newRow("1") << 1.0 << 1;
-    QTest::newRow("1.25") << 1.25 << 1;
-    QTest::newRow("1.5") << 1.5 << 1;
-    QTest::newRow("2") << 2.0 << 2;
-    QTest::newRow("2.5") << 2.5 << 2;
-    QTest::newRow("3") << 3.0 << 3;
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1") << 1.0 << QSize(4, 3);
+    QTest::newRow("1.25") << 1.25 << QSize(5, 4);
+    QTest::newRow("1.5") << 1.5 << QSize(6, 5);
+    QTest::newRow("1.75") << 1.75 << QSize(7, 5);
+    QTest::newRow("2") << 2.0 << QSize(8, 6);
+    QTest::newRow("2.5") << 2.5 << QSize(10, 8);
+    QTest::newRow("3") << 3.0 << QSize(12, 9);
 }
 
 void TestMainWindow::crispScaling()
 {
     QFETCH(qreal, ratio);
-    QFETCH(int, factor);
-    // A checkerboard: any smoothing would mix its colours.
+    QFETCH(QSize, size);
+    const QRgb red = qRgb(255, 0, 0), yellow = qRgb(255, 255, 0);
     QImage source(4, 3, QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x)
-            source.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 0) : qRgb(255, 255, 0));
+            source.setPixel(x, y, (x + y) % 2 ? red : yellow);
     }
     const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio);
-    QCOMPARE(crisp.size(), source.size() * factor);
+    // The picture keeps its size on the screen.
+    QCOMPARE(crisp.size(), size);
     QCOMPARE(crisp.devicePixelRatio(), ratio);
     const QImage image = crisp.toImage();
+    const int factor = int(ratio);
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            QCOMPARE(image.pixel(x, y), source.pixel(x / factor, y / factor));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (factor == ratio)
+                QCOMPARE(pixel, source.pixel(x / factor, y / factor));
+            else
+                QVERIFY2(pixel == red || pixel == yellow, qPrintable(u"mixed at %1, %2"_s.arg(x).arg(y)));
+        }
     }
+    // Every source column and row is still there, at least one device pixel wide.
+    QSet<int> columns, rows;
+    for (int x = 0; x < image.width(); ++x)
+        columns.insert(x == 0 || image.pixel(x, 0) != image.pixel(x - 1, 0) ? x : -1);
+    for (int y = 0; y < image.height(); ++y)
+        rows.insert(y == 0 || image.pixel(0, y) != image.pixel(0, y - 1) ? y : -1);
+    columns.remove(-1);
+    rows.remove(-1);
+    QCOMPARE(columns.size(), source.width());
+    QCOMPARE(rows.size(), source.height());
     QVERIFY(crispPixmap(QPixmap(), ratio).isNull());
 }
 

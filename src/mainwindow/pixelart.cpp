@@ -70,10 +70,10 @@ QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio)
 {
     if (source.isNull())
         return source;
-    const int factor = qMax(1, int(std::floor(devicePixelRatio + 1e-6)));
+    const QSize size(qMax(1, qRound(source.width() * devicePixelRatio)),
+                     qMax(1, qRound(source.height() * devicePixelRatio)));
     QPixmap scaled =
-        factor == 1 ? source
-                    : source.scaled(source.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        size == source.size() ? source : source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     scaled.setDevicePixelRatio(devicePixelRatio);
     return scaled;
 }
