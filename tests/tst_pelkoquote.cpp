@@ -87,6 +87,7 @@ private slots:
     void storeIsOnlyRead_data();
     void storeIsOnlyRead();
     void missingStoreIsNotCreated();
+    void storeCannotBeCopied_data();
     void storeCannotBeCopied();
     void lineEnds_data();
     void lineEnds();
@@ -419,22 +420,40 @@ void TestPelkoQuote::missingStoreIsNotCreated()
     QVERIFY(QDir(configHome()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+void TestPelkoQuote::storeCannotBeCopied_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("the runtime folder takes the copy") << true;
+    QTest::newRow("no folder for the copy") << false;
+}
+
 void TestPelkoQuote::storeCannotBeCopied()
 {
-    // The store is read from a private copy; without one the filter must not quote as if the
-    // user had no settings.
+    // The store is read from a private copy, in the temporary folder or else in the runtime
+    // folder; without one the filter must not quote as if the user had no settings.
+    QFETCH(bool, runtimeFolder);
     {
         SettingsStore store(storeFile());
         writeEntries(store, {u"Window/Mark=|"_s});
         QVERIFY(store.sync());
     }
     const QString missing = m_home->filePath(u"no such folder"_s);
-    const FilterRun result = run({}, "abc\n", Feed::Pipe, [&missing](QProcess &process) {
+    const QString runtime = m_home->filePath(u"runtime"_s);
+    QVERIFY(QDir().mkpath(runtime));
+    const FilterRun result = run({}, "abc\n", Feed::Pipe, [&](QProcess &process) {
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(u"TMPDIR"_s, missing);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder ? runtime : missing + u"/runtime"_s);
         process.setProcessEnvironment(environment);
     });
     QVERIFY(result.normalExit);
+    if (runtimeFolder) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, "|abc\n"_ba);
+        QCOMPARE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        return;
+    }
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.startsWith("pelko-quote: cannot read the settings: ") &&

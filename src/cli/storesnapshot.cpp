@@ -7,17 +7,38 @@ namespace pelko {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The folders a private copy may go in: the temporary folder, then the user's runtime folder
+// (private to the user already), for a TMPDIR that names no usable folder.
+QStringList copyFolders()
+{
+    QStringList folders;
+    // Empty when TMPDIR names no folder; a template without one would lead to the root folder.
+    if (const QString temporary = QDir::tempPath(); !temporary.isEmpty())
+        folders.append(temporary);
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QDir::isAbsolutePath(runtime) && !folders.contains(runtime))
+        folders.append(runtime);
+    return folders;
+}
+
+} // namespace
+
 StoreSnapshot::StoreSnapshot(const QString &storeFile)
 {
-    // Empty when TMPDIR names no folder; a template without one would lead to the root folder.
-    const QString temporary = QDir::tempPath();
-    if (temporary.isEmpty()) {
-        m_error = u"TMPDIR names no folder (\"%1\")"_s.arg(qEnvironmentVariable("TMPDIR"));
-        return;
+    QStringList problems;
+    for (const QString &folder : copyFolders()) {
+        m_folder = std::make_unique<QTemporaryDir>(folder + u"/pelko-quote-XXXXXX"_s);
+        if (m_folder->isValid())
+            break;
+        problems.append(u"cannot make a private folder in %1: %2"_s.arg(folder, m_folder->errorString()));
+        m_folder.reset();
     }
-    m_folder = std::make_unique<QTemporaryDir>(temporary + u"/pelko-quote-XXXXXX"_s);
-    if (!m_folder->isValid()) {
-        m_error = u"cannot make a private folder in %1: %2"_s.arg(temporary, m_folder->errorString());
+    if (!m_folder) {
+        m_error = problems.isEmpty()
+                      ? u"TMPDIR names no folder (\"%1\")"_s.arg(qEnvironmentVariable("TMPDIR"))
+                      : problems.join(u"; "_s);
         return;
     }
     const QString copy = m_folder->filePath(u"Pelko.ini"_s);
