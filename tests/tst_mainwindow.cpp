@@ -64,6 +64,7 @@ private slots:
     void stoppedStartUpSaves();
     void positionOnScreen_data();
     void positionOnScreen();
+    void saveFailureReported_data();
     void saveFailureReported();
     void commitDataSavesAndGoesOn();
     void iconSizes_data();
@@ -491,8 +492,16 @@ void TestMainWindow::positionOnScreen()
     QCOMPARE(w.pos(), kept ? stored : QGuiApplication::primaryScreen()->geometry().topLeft());
 }
 
+void TestMainWindow::saveFailureReported_data()
+{
+    QTest::addColumn<bool>("fromOutside");
+    QTest::newRow("closed by the user") << false;
+    QTest::newRow("ended from outside") << true;
+}
+
 void TestMainWindow::saveFailureReported()
 {
+    QFETCH(bool, fromOutside);
     // The store's folder lies under a plain file: nothing can be written there.
     WindowFixture f;
     const QString plain = f.m_dir.filePath(u"plain"_s);
@@ -505,6 +514,16 @@ void TestMainWindow::saveFailureReported()
     QSignalSpy closed(&w, &frmMAIN::closed);
     f.child<QLineEdit>(u"txtTag_0"_s)->setText(u"red"_s);
 
+    if (fromOutside) {
+        // A signal or the end of the session: no box that nobody may be there to close.
+        const QString warning = u"pelko: cannot save the settings to %1"_s.arg(storeFile);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        w.shutDown(frmMAIN::SaveFailureReport::StandardError);
+        w.close();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(f.dialogs.messages.size(), 0);
+        return;
+    }
     w.close();
     w.shutDown();
 

@@ -56,13 +56,14 @@ int main(int argc, char *argv[])
     services.dialogs().setParentWidget(&window);
     QObject::connect(&window, &pelko::frmMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // A session that ends the program without closing the window still keeps its state.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &pelko::frmMAIN::shutDown);
+    using pelko::frmMAIN;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.shutDown(frmMAIN::SaveFailureReport::StandardError); });
     // At logout the session may ask the program to keep its data before it is ended.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.saveState(); });
-    // A second signal while the first one's save runs (a message box may be open) only ends
-    // the program; shutDown() saves once.
+    // Ended from outside, nobody may be there to close a message box; shutDown() saves once.
     QObject::connect(&signalBridge, &pelko::SignalBridge::signalled, &window, [&window] {
-        window.shutDown();
+        window.shutDown(frmMAIN::SaveFailureReport::StandardError);
         QCoreApplication::exit(0);
     });
     QObject::connect(&instance, &pelko::SingleInstance::activationRequested, &window,

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,15 +423,19 @@ void frmMAIN::focusMainButton()
     m_cmdDO->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMAIN::shutDown()
+void frmMAIN::shutDown(SaveFailureReport report)
 {
     if (m_shutDown)
         return;
     m_shutDown = true;
 
     if (!saveState()) {
-        m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
-                                      Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        if (report == SaveFailureReport::MessageBox) {
+            m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
+                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        } else {
+            qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
+        }
     }
     TrayIconDelete();
 }

@@ -41,11 +41,15 @@ public:
     // it in the tray. A loading step that fails stops the loading quietly; the window is
     // then shown rather than left unreachable.
     void startUp();
-    // Saves the "Window" keys and removes the tray icon; only the first call acts. Settings
-    // that cannot be saved are reported in a message box.
-    void shutDown();
-    // Writes the "Window" keys of the controls that start-up restored (the others keep their
-    // stored values) and saves the store; true when the file holds them.
+    // How shutDown() tells of settings that cannot be saved: in a message box, or, when the
+    // program is ended from outside (a signal, the end of the session) and nobody may be
+    // there to close a box, on standard error.
+    enum class SaveFailureReport { MessageBox, StandardError };
+    // Saves the "Window" keys and removes the tray icon; only the first call acts.
+    void shutDown(SaveFailureReport report = SaveFailureReport::MessageBox);
+    // Writes the "Window" keys (after a stopped start-up, those the user changed and the one
+    // that stopped it; the others keep their stored values) and saves the store; true when
+    // the file holds them.
     bool saveState();
 
     QuoteChoices currentChoices() const;
