@@ -205,19 +205,109 @@ public:
     std::unique_ptr<frmSET> dialog;
 };
 
+// The picture the strip's surface shows on the screen, read one logical pixel at a time.
+class ShownPicture
+{
+public:
+    explicit ShownPicture(QWidget *surface)
+        : m_image(surface->grab().toImage())
+        , m_scale(qRound(m_image.devicePixelRatio()))
+    {}
+
+    QColor at(QPoint point) const { return m_image.pixelColor(point * m_scale); }
+    int width() const { return m_image.width() / m_scale; }
+    int height() const { return m_image.height() / m_scale; }
+
+    // The pixels in which the two pictures differ, row by row.
+    QList<QPoint> differences(const ShownPicture &other) const
+    {
+        QList<QPoint> result;
+        for (int y = 0; y < std::max(height(), other.height()); ++y) {
+            for (int x = 0; x < std::max(width(), other.width()); ++x) {
+                if (at({x, y}) != other.at({x, y}))
+                    result.append({x, y});
+            }
+        }
+        return result;
+    }
+
+    bool operator==(const ShownPicture &other) const { return m_image == other.m_image; }
+
+private:
+    QImage m_image;
+    int m_scale;
+};
+
+// The focus rectangle of a tab runs from (Left + 1, Top) to (Right - 1, Bottom - 2) and is
+// dotted: on its top and bottom rows every second pixel from Left + 2 on, on its sides every
+// second pixel from Top down. Returns the outline row by row, dots and the gaps between.
+struct FocusOutline
+{
+    QList<QPoint> dots;
+    QList<QPoint> gaps;
+};
+
+FocusOutline focusOutline(const cTabStrip::TabItem &tab)
+{
+    const int L = tab.Left, T = tab.Top, R = tab.Left + tab.Width, B = tab.Top + tab.Height;
+    FocusOutline outline;
+    for (int y = T; y <= B - 2; ++y) {
+        for (int x = L + 1; x <= R - 1; ++x) {
+            const bool row = y == T || y == B - 2, side = x == L + 1 || x == R - 1;
+            if (!row && !side)
+                continue;
+            const bool dot =
+                (row && x >= L + 2 && x <= R - 2 && (x - L) % 2 == 0) || (side && (y - T) % 2 == 0);
+            (dot ? outline.dots : outline.gaps).append({x, y});
+        }
+    }
+    return outline;
+}
+
+QString colorName(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// Empty when the tab's focus rectangle shows as expected: its dots in the text colour and the
+// pixels between them in the face colour, or, when not shown, the whole outline in the face
+// colour. Otherwise the first pixel that is wrong.
+QString focusMismatch(const ShownPicture &picture, const cTabStrip::TabItem &tab, bool shown,
+                      const QColor &text, const QColor &face)
+{
+    const FocusOutline outline = focusOutline(tab);
+    const auto check = [&](const QList<QPoint> &points, const QColor &expected) -> QString {
+        for (const QPoint point : points) {
+            if (picture.at(point) != expected)
+                return u"tab %1, pixel %2,%3 is %4, expected %5"_s.arg(tab.Caption)
+                    .arg(point.x())
+                    .arg(point.y())
+                    .arg(colorName(picture.at(point)), colorName(expected));
+        }
+        return {};
+    };
+    const QString dots = check(outline.dots, shown ? text : face);
+    return dots.isEmpty() ? check(outline.gaps, face) : dots;
+}
+
 bool at96Dpi()
 {
     return QGuiApplication::primaryScreen()->logicalDotsPerInch() == 96;
 }
 
 // Runs action on the modal dialog as soon as its event loop runs, then closes any modal
-// dialog still open, so that a failed check cannot leave the test waiting in exec().
+// dialog still open, and a settings dialog that came up without being modal, so that a
+// failed check cannot leave the test waiting in exec().
 void onModalDialog(std::function<void(frmSET *)> action)
 {
     QTimer::singleShot(0, [action = std::move(action)] {
         action(qobject_cast<frmSET *>(QApplication::activeModalWidget()));
         if (QWidget *open = QApplication::activeModalWidget())
             open->close();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmSET *>(window) && window->isVisible())
+                window->close();
+        }
     });
 }
 
@@ -280,6 +370,8 @@ private slots:
     void openingNumbers_data();
     void openingNumbers();
 
+    void windowProperties_data();
+    void windowProperties();
     void layout_data();
     void layout();
     void pageArea();
@@ -290,6 +382,8 @@ private slots:
 
     void pageSwitching_data();
     void pageSwitching();
+    void focusDots_data();
+    void focusDots();
 
     void adding_data();
     void adding();
@@ -425,6 +519,83 @@ void TestFrmSet::openingNumbers()
     QCOMPARE(f.dialogs.beeps, 2 * beeps);
     // Shown, not written.
     QCOMPARE(f.read(u"System"_s, u"LineWidth"_s), stored);
+}
+
+void TestFrmSet::windowProperties_data()
+{
+    QTest::addColumn<bool>("ownerShown");
+    QTest::newRow("main window in a corner") << true;
+    QTest::newRow("main window in the tray") << false;
+}
+
+void TestFrmSet::windowProperties()
+{
+    QFETCH(bool, ownerShown);
+    DialogFixture f;
+    f.startUp();
+    auto *ownerButton = new QPushButton(u"x"_s, &f.owner);
+    ownerButton->setGeometry(0, 0, 80, 30);
+    int ownerClicks = 0;
+    QObject::connect(ownerButton, &QPushButton::clicked, [&] { ++ownerClicks; });
+    // Through the window system, which holds input back from windows a modal dialog blocks.
+    const auto clickOnOwner = [&] {
+        QTest::mouseClick(f.owner.windowHandle(), Qt::LeftButton, {}, ownerButton->geometry().center());
+    };
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QPoint screenCentre = screen->availableGeometry().center();
+    if (ownerShown) {
+        f.owner.setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(10, 10), QSize(200, 120)));
+        f.owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+        // Far enough from the centre that a dialog centred on its owner shows.
+        QVERIFY((f.owner.frameGeometry().center() - screenCentre).manhattanLength() > 100);
+    }
+    // The client area of 3885 x 3945 twips.
+    const QSize clientSize(qRound(3885 * screen->logicalDotsPerInchX() / 1440),
+                           qRound(3945 * screen->logicalDotsPerInchY() / 1440));
+
+    bool seen = false;
+    onModalDialog([&](frmSET *dialog) {
+        QVERIFY(dialog);
+        seen = true;
+        QCOMPARE(dialog->windowTitle(), u"Pelko"_s);
+        // A dialog owned by the main window, which keeps it off the task bar.
+        QCOMPARE(dialog->windowType(), Qt::Dialog);
+        QCOMPARE(dialog->parentWidget(), &f.owner);
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+        QCOMPARE(dialog->size(), clientSize);
+        QCOMPARE(dialog->minimumSize(), clientSize);
+        QCOMPARE(dialog->maximumSize(), clientSize);
+        dialog->resize(clientSize * 2);
+        QCOMPARE(dialog->size(), clientSize);
+
+        const QPoint centre = dialog->frameGeometry().center();
+        QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                 qPrintable(u"dialog centre %1,%2, screen centre %3,%4"_s.arg(centre.x())
+                                .arg(centre.y())
+                                .arg(screenCentre.x())
+                                .arg(screenCentre.y())));
+
+        // Modal: the main window takes no input while the dialog is open.
+        QVERIFY(dialog->isModal());
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        if (ownerShown) {
+            clickOnOwner();
+            QCOMPARE(ownerClicks, 0);
+        }
+    });
+    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    QVERIFY(seen);
+    if (ownerShown) {
+        // The same click reaches the main window once the dialog has gone.
+        clickOnOwner();
+        QCOMPARE(ownerClicks, 1);
+    }
 }
 
 void TestFrmSet::layout_data()
@@ -654,6 +825,73 @@ void TestFrmSet::pageSwitching()
     }
     QCOMPARE(dialog.tabStrip().SelectedIndex(), qint16(page));
     QCOMPARE(f.visiblePage(), page);
+}
+
+void TestFrmSet::focusDots_data()
+{
+    // How the focus first comes to the strip.
+    QTest::addColumn<QString>("arrival");
+    QTest::newRow("tab key") << u"tab"_s;
+    QTest::newRow("back-tab from the page") << u"backtab"_s;
+    // A click on the tab already selected changes nothing itself; the dots come with the focus.
+    QTest::newRow("click on the selected tab") << u"click"_s;
+}
+
+void TestFrmSet::focusDots()
+{
+    QFETCH(QString, arrival);
+    DialogFixture f;
+    f.startUp();
+    frmSET &dialog = f.openActive();
+    QWidget *strip = f.child(u"picTAB"_s);
+    const cTabStrip &tabs = dialog.tabStrip();
+    const QColor text = strip->palette().color(QPalette::Active, QPalette::ButtonText);
+    const QColor face = strip->palette().color(QPalette::Active, QPalette::Button);
+    QVERIFY(text != face);
+
+    // The dialog opens with the focus on the check box and no dots on the strip.
+    QCOMPARE(QApplication::focusWidget(), f.child(u"chkOK"_s));
+    const ShownPicture opened(strip);
+    QVERIFY2(focusMismatch(opened, tabs.tab(0), false, text, face).isEmpty(),
+             qPrintable(focusMismatch(opened, tabs.tab(0), false, text, face)));
+
+    if (arrival == u"tab") {
+        for (int i = 0; i < 3; ++i) // chkOK, cmdOK, cmdCAN, picTAB
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (arrival == u"backtab") {
+        f.child(u"txtSpace"_s)->setFocus(Qt::TabFocusReason);
+        QVERIFY(focusMismatch(ShownPicture(strip), tabs.tab(0), false, text, face).isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    } else {
+        f.clickTab(0);
+    }
+    QCOMPARE(QApplication::focusWidget(), strip);
+
+    for (int selected = 0; selected < 3; ++selected) {
+        if (selected > 0)
+            QTest::keyClick(strip, Qt::Key_Right);
+        QCOMPARE(tabs.SelectedIndex(), qint16(selected));
+        const cTabStrip::TabItem &tab = tabs.tab(qint16(selected));
+        const ShownPicture focused(strip);
+        QVERIFY2(focusMismatch(focused, tab, true, text, face).isEmpty(),
+                 qPrintable(focusMismatch(focused, tab, true, text, face)));
+
+        // Moving on to the page erases exactly the dots, caption and edges untouched ...
+        QTest::keyClick(strip, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != strip);
+        const ShownPicture left(strip);
+        QVERIFY2(focusMismatch(left, tab, false, text, face).isEmpty(),
+                 qPrintable(focusMismatch(left, tab, false, text, face)));
+        QCOMPARE(focused.differences(left), focusOutline(tab).dots);
+        if (selected == 0)
+            QVERIFY(left == opened);
+
+        // ... and coming back draws them on the selected tab again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), strip);
+        QVERIFY(ShownPicture(strip) == focused);
+        QCOMPARE(f.visiblePage(), selected);
+    }
 }
 
 void TestFrmSet::adding_data()
