@@ -31,6 +31,9 @@ private slots:
     void streamingEqualsWhole_data();
     void streamingEqualsWhole();
     void streamingStopsWhenTheSinkFails();
+    void resultHoldsLittleSpareRoom_data();
+    void resultHoldsLittleSpareRoom();
+    void packingGivesBackLargeRemovals();
     void styleNames();
 };
 
@@ -479,6 +482,145 @@ void TestLineConversion::streamingStopsWhenTheSinkFails()
     const bool ok = QuoteUtf8Text(input, o, PosixTextFileRules, [&](QByteArrayView) { return ++calls < 2; });
     QVERIFY(!ok);
     QCOMPARE(calls, 2);
+}
+
+namespace {
+
+// The conversion copies short pieces in whole 16-byte blocks and so keeps a little
+// room behind the result; more than this is memory held for nothing, for as long as
+// the result is kept (on the clipboard, for instance).
+constexpr qsizetype SpareBytes = 64;
+
+// The bytes s holds beyond bound code units.
+template<typename String> qsizetype roomBeyond(const String &s, qsizetype bound)
+{
+    return (s.capacity() - bound) * qsizetype(sizeof(typename String::value_type));
+}
+
+template<typename String> QByteArray describeRoom(const char *what, const String &s, qsizetype bound)
+{
+    return QByteArray(what) + ": size " + QByteArray::number(s.size()) + ", capacity " +
+           QByteArray::number(s.capacity()) + ", bound " + QByteArray::number(bound);
+}
+
+// A long mark with full-width characters, so that its size differs between UTF-16
+// and UTF-8, and rule lines on both sides.
+QuoteOptions spareRoomOptions(LineStyle style)
+{
+    QuoteOptions o;
+    o.Mark = QString(20, u'＞') + QString(20, u'>');
+    o.Line = u"－"_s;
+    o.LineWidth = 10;
+    o.SpaceWidth = 3;
+    o.Style = style;
+    return o;
+}
+
+LineStyle packedForm(LineStyle style)
+{
+    switch (style) {
+    case LineStyle::Tab:
+        return LineStyle::TabPacked;
+    case LineStyle::Space:
+        return LineStyle::SpacePacked;
+    default:
+        return LineStyle::Packed;
+    }
+}
+
+} // namespace
+
+void TestLineConversion::resultHoldsLittleSpareRoom_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<LineBreakRules>("rules");
+
+    const struct
+    {
+        const char *name;
+        const char16_t *line;
+    } kinds[] = {
+        {"CR LF", u" abc\r\n"},
+        {"lone LF", u" abc\n"},
+        {"lone CR", u" abc\r"},
+        {"mixed", u"\u3000あ\r\n \n\r\r\n\n\r😀\r"},
+    };
+    const struct
+    {
+        const char *name;
+        LineBreakRules rules;
+    } ruleSets[] = {
+        {"default", LineBreakRules{}},
+        {"platform", PlatformTextRules},
+        {"posix", PosixTextFileRules},
+        {"final break only", LineBreakRules{false, true}},
+    };
+    for (const auto &set : ruleSets) {
+        for (const auto &kind : kinds) {
+            const QString text = QString::fromUtf16(kind.line).repeated(500);
+            QTest::addRow("%s, %s, final line end", kind.name, set.name) << text << set.rules;
+            QTest::addRow("%s, %s, no final line end", kind.name, set.name) << text + u" end"_s << set.rules;
+        }
+        QTest::addRow("empty text, %s", set.name) << QString() << set.rules;
+        QTest::addRow("one line, %s", set.name) << u"  one line"_s << set.rules;
+        QTest::addRow("only a CR, %s", set.name) << u"\r"_s << set.rules;
+        QTest::addRow("only an LF, %s", set.name) << u"\n"_s << set.rules;
+        QTest::addRow("only a CR LF, %s", set.name) << u"\r\n"_s << set.rules;
+        // Long enough that line ends are counted in several blocks, with a CR LF
+        // split between two of them, and a block that holds nothing but CRs.
+        QTest::addRow("CR LF across long blocks, %s", set.name)
+            << u"x"_s + u"\r\n"_s.repeated(70000) << set.rules;
+        QTest::addRow("a long run of CRs, %s", set.name) << QString(140000, u'\r') << set.rules;
+    }
+}
+
+void TestLineConversion::resultHoldsLittleSpareRoom()
+{
+    QFETCH(QString, text);
+    QFETCH(LineBreakRules, rules);
+    const QByteArray utf8 = text.toUtf8();
+
+    for (const LineStyle style : {LineStyle::Plain, LineStyle::Tab, LineStyle::Space}) {
+        QuoteOptions o = spareRoomOptions(style);
+        const QString whole = QuoteText(text, o, rules);
+        QCOMPARE(whole, QuoteLines(SplitSourceText(text, rules), o));
+        QVERIFY2(roomBeyond(whole, whole.size()) <= SpareBytes,
+                 describeRoom("UTF-16", whole, whole.size()).constData());
+        const QByteArray wholeUtf8 = QuoteUtf8Text(utf8, o, rules);
+        QCOMPARE(wholeUtf8, whole.toUtf8());
+        QVERIFY2(roomBeyond(wholeUtf8, wholeUtf8.size()) <= SpareBytes,
+                 describeRoom("UTF-8", wholeUtf8, wholeUtf8.size()).constData());
+
+        // Packing only removes text, so the unpacked result bounds what it may hold.
+        o.Style = packedForm(style);
+        const QString packed = QuoteText(text, o, rules);
+        QCOMPARE(packed, QuoteLines(SplitSourceText(text, rules), o));
+        QVERIFY2(roomBeyond(packed, whole.size()) <= SpareBytes,
+                 describeRoom("UTF-16 packed", packed, whole.size()).constData());
+        const QByteArray packedUtf8 = QuoteUtf8Text(utf8, o, rules);
+        QCOMPARE(packedUtf8, packed.toUtf8());
+        QVERIFY2(roomBeyond(packedUtf8, wholeUtf8.size()) <= SpareBytes,
+                 describeRoom("UTF-8 packed", packedUtf8, wholeUtf8.size()).constData());
+    }
+}
+
+void TestLineConversion::packingGivesBackLargeRemovals()
+{
+    // Megabytes of leading blanks that packing removes: the room they took is not kept.
+    const QString line = QString(3'000'000, u' ') + QString(1'000'000, u'\u3000') + u"x"_s;
+    const QString text = line + u"\r\n"_s + line;
+    const QByteArray utf8 = text.toUtf8();
+    for (const LineStyle style : {LineStyle::Packed, LineStyle::TabPacked, LineStyle::SpacePacked}) {
+        const QuoteOptions o = spareRoomOptions(style);
+        const QString packed = QuoteText(text, o, LineBreakRules{});
+        QCOMPARE(packed, QuoteLines(SplitSourceText(text), o));
+        QVERIFY2(roomBeyond(packed, packed.size()) <= SpareBytes,
+                 describeRoom("UTF-16", packed, packed.size()).constData());
+        const QByteArray packedUtf8 = QuoteUtf8Text(utf8, o, LineBreakRules{});
+        QCOMPARE(packedUtf8, packed.toUtf8());
+        QVERIFY2(roomBeyond(packedUtf8, packedUtf8.size()) <= SpareBytes,
+                 describeRoom("UTF-8", packedUtf8, packedUtf8.size()).constData());
+    }
 }
 
 void TestLineConversion::styleNames()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -254,7 +255,53 @@ void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreak
     out.put(E::data(frame.ruleLine), frame.ruleLine.size());
 }
 
-// Output into one string, sized once from a bound and cut to size at the end.
+// The lines of a text by the rules, and the code units their line ends take.
+struct LineCount
+{
+    qsizetype lines = 0;
+    qsizetype lineEndUnits = 0;
+};
+
+// Counts what forEachLine would find, in one pass: every CR ends a line, together
+// with an LF behind it; any other LF ends one only when the rules say so.
+template<typename Char> LineCount countLines(const Char *text, qsizetype size, LineBreakRules rules)
+{
+    if (size == 0)
+        return {rules.FinalBreakEndsText ? 0 : 1, 0};
+
+    // Counters as narrow as the code units let the compiler compare and add whole
+    // vectors at once; they are added up before they can overflow.
+    using Counter = std::conditional_t<sizeof(Char) == 1, quint8, quint16>;
+    constexpr qsizetype Block = std::numeric_limits<Counter>::max();
+    qsizetype cr = text[0] == Char('\r');
+    qsizetype lf = text[0] == Char('\n');
+    qsizetype crLf = 0;
+    for (qsizetype block = 1; block < size; block += Block) {
+        const qsizetype blockEnd = std::min(size, block + Block);
+        Counter blockCr = 0, blockLf = 0, blockCrLf = 0;
+        for (qsizetype i = block; i < blockEnd; ++i) {
+            blockCr += text[i] == Char('\r');
+            blockLf += text[i] == Char('\n');
+            blockCrLf += (text[i] == Char('\n')) & (text[i - 1] == Char('\r'));
+        }
+        cr += blockCr;
+        lf += blockLf;
+        crLf += blockCrLf;
+    }
+
+    const qsizetype loneLf = rules.LoneLfEndsLine ? lf - crLf : 0;
+    LineCount count{cr + loneLf + 1, cr + crLf + loneLf};
+    const Char last = text[size - 1];
+    const bool endsWithLineEnd =
+        last == Char('\r') ||
+        (last == Char('\n') && (rules.LoneLfEndsLine || (size >= 2 && text[size - 2] == Char('\r'))));
+    if (rules.FinalBreakEndsText && endsWithLineEnd)
+        --count.lines;
+    return count;
+}
+
+// Output into one string, allocated once and cut to size at the end. The size is
+// exact unless packing removes leading blanks.
 template<typename Char> class StringOutput
 {
 public:
@@ -262,14 +309,12 @@ public:
 
     StringOutput(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules)
     {
-        // Every line ends at a CR or an LF or the end of the text, so their count
-        // bounds the number of lines.
-        qsizetype lineBound = std::count(text, text + size, Char('\r')) + 1;
-        if (rules.LoneLfEndsLine)
-            lineBound += std::count(text, text + size, Char('\n'));
-        const qsizetype perLine = frame.prefix.size() + frame.suffix.size();
-        m_result.resize(size + lineBound * perLine + 2 * frame.ruleLine.size() +
-                        SlackBytes / qsizetype(sizeof(Char)));
+        // Each line end is replaced by the suffix, so it is not part of the result.
+        const LineCount count = countLines(text, size, rules);
+        m_bound = 2 * frame.ruleLine.size() + count.lines * (frame.prefix.size() + frame.suffix.size()) +
+                  size - count.lineEndUnits;
+        // Allocates exactly this much, unlike resize(), which leaves room to grow.
+        m_result = String(m_bound + Slack, Qt::Uninitialized);
         m_out = Encoding<Char>::data(m_result);
     }
 
@@ -293,13 +338,24 @@ public:
     }
     String take()
     {
-        m_result.truncate(m_out - Encoding<Char>::data(m_result));
+        const qsizetype used = m_out - Encoding<Char>::data(m_result);
+        Q_ASSERT(used <= m_bound);
+        m_result.truncate(used);
+        // The result may be kept for long (on the clipboard), so room that packing
+        // left unused is given back once it is worth a reallocation.
+        const qsizetype unusedBytes = (m_bound - used) * qsizetype(sizeof(Char));
+        if (unusedBytes > used * qsizetype(sizeof(Char)) / 8 && unusedBytes > SqueezeBytes)
+            m_result.squeeze();
         return std::move(m_result);
     }
 
 private:
+    static constexpr qsizetype Slack = SlackBytes / qsizetype(sizeof(Char));
+    static constexpr qsizetype SqueezeBytes = 4 * 1024 * 1024;
+
     String m_result;
     Char *m_out = nullptr;
+    qsizetype m_bound = 0;
 };
 
 // Output through a small buffer that is handed to a sink whenever it fills up.
