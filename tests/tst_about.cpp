@@ -52,6 +52,15 @@ void TestAbout::texts()
     QVERIFY(labelText(box, u"labCOPY"_s).startsWith(u"Copyright © "_s));
     QCOMPARE(labelText(box, u"labURL"_s), u"https://example.org/pelko/"_s);
     QCOMPARE(box.findChild<QPushButton *>(u"cmdOK"_s)->text(), u"OK"_s);
+
+    const QFont title = box.findChild<QWidget *>(u"labTITLE"_s)->font();
+    QCOMPARE(title.family(), u"ＭＳ Ｐゴシック"_s);
+    QCOMPARE(title.pointSizeF(), 12.0);
+    QVERIFY(title.bold() && !title.underline());
+    const QFont link = box.findChild<QWidget *>(u"labURL"_s)->font();
+    QCOMPARE(link.family(), u"ＭＳ Ｐゴシック"_s);
+    QCOMPARE(link.pointSizeF(), 9.0);
+    QVERIFY(link.underline() && !link.bold());
 }
 
 void TestAbout::manualInPlaceOfHomePage()

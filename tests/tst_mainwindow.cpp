@@ -75,6 +75,8 @@ private slots:
     void texts();
     void colors_data();
     void colors();
+    void fonts_data();
+    void fonts();
     void paintedBackground_data();
     void paintedBackground();
     void keyboardOrder();
@@ -738,6 +740,40 @@ void TestMainWindow::colors()
     f.start();
     QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
     QCOMPARE(widget->palette().color(QPalette::ColorRole(role)), color);
+}
+
+void TestMainWindow::fonts_data()
+{
+    // The faces are the Windows ones; start-up maps them onto the Japanese fonts of Linux.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Label1") << u"Label1"_s << 9.0 << false;
+    QTest::newRow("Label2") << u"Label2"_s << 9.0 << false;
+    QTest::newRow("chkTag") << u"chkTag"_s << 9.0 << false;
+    QTest::newRow("labTag_0, a head") << u"labTag_0"_s << 9.0 << true;
+    QTest::newRow("labTag_4, a head") << u"labTag_4"_s << 9.0 << true;
+    QTest::newRow("labTag_1, a column") << u"labTag_1"_s << 8.25 << false;
+    QTest::newRow("labTag_3, a column") << u"labTag_3"_s << 8.25 << false;
+    QTest::newRow("txtTag_0") << u"txtTag_0"_s << 8.25 << false;
+    QTest::newRow("txtTag_11") << u"txtTag_11"_s << 8.25 << false;
+    QTest::newRow("chkB_0") << u"chkB_0"_s << 9.0 << true;
+    QTest::newRow("chkS_2") << u"chkS_2"_s << 9.0 << true;
+    QTest::newRow("chkBR") << u"chkBR"_s << 9.0 << false;
+}
+
+void TestMainWindow::fonts()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+    WindowFixture f;
+    f.start();
+    const QFont font = f.child<QWidget>(name)->font();
+    QCOMPARE(font.family(), u"MS UI Gothic"_s);
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.bold(), bold);
+    QVERIFY(!font.italic() && !font.underline());
 }
 
 void TestMainWindow::paintedBackground_data()
