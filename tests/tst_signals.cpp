@@ -19,9 +19,11 @@ class TestSignals : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void bridgeDeliversInEventLoop_data();
     void bridgeDeliversInEventLoop();
     void bridgeGoneRestoresDefault();
+    void ignoredSignalStaysIgnored();
     void programSavesAndEnds_data();
     void programSavesAndEnds();
 };
@@ -109,6 +111,53 @@ void TestSignals::bridgeGoneRestoresDefault()
     }
     SignalBridge again;
     QVERIFY(again.isActive());
+}
+
+void TestSignals::initTestCase()
+{
+    // A shell starts a background job with SIGINT ignored, and a program inherits what is
+    // ignored, as do the programs it starts: every test begins from the usual actions.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        QCOMPARE(::sigaction(signalNumber, &standard, nullptr), 0);
+}
+
+void TestSignals::ignoredSignalStaysIgnored()
+{
+    // As under "nohup": SIGHUP comes in ignored and must not end the program.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    QCOMPARE(::sigaction(SIGHUP, &ignore, nullptr), 0);
+    struct sigaction action = {};
+    {
+        SignalBridge bridge;
+        QVERIFY(bridge.isActive());
+        QSignalSpy signalled(&bridge, &SignalBridge::signalled);
+        QCOMPARE(::sigaction(SIGHUP, nullptr, &action), 0);
+        QVERIFY(action.sa_handler == SIG_IGN);
+        QCOMPARE(::sigaction(SIGTERM, nullptr, &action), 0);
+        QVERIFY(action.sa_handler != SIG_IGN && action.sa_handler != SIG_DFL);
+
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(signalled.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(signalled.size(), 1);
+        QCOMPARE(signalled[0][0].toInt(), SIGTERM);
+    }
+    // Each signal gets back what it did before the bridge.
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &action), 0);
+    QVERIFY(action.sa_handler == SIG_IGN);
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &action), 0);
+    QVERIFY(action.sa_handler == SIG_DFL);
+
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    QCOMPARE(::sigaction(SIGHUP, &standard, nullptr), 0);
 }
 
 void TestSignals::programSavesAndEnds_data()

@@ -16,6 +16,8 @@ constexpr std::array<int, 3> BridgedSignals{SIGTERM, SIGINT, SIGHUP};
 
 // The two ends of the socket pair: the handler writes to [0], the event loop reads [1].
 int g_sockets[2] = {-1, -1};
+// What each signal did before the bridge, put back when it goes.
+std::array<struct sigaction, BridgedSignals.size()> g_previous{};
 
 extern "C" void writeSignalNumber(int signalNumber)
 {
@@ -44,19 +46,22 @@ SignalBridge::SignalBridge(QObject *parent)
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : BridgedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (std::size_t i = 0; i < BridgedSignals.size(); ++i) {
+        struct sigaction &previous = g_previous[i];
+        ::sigaction(BridgedSignals[i], nullptr, &previous);
+        // A signal ignored by whoever started the program stays ignored: "nohup pelko"
+        // must survive the end of its terminal.
+        if (previous.sa_handler != SIG_IGN)
+            ::sigaction(BridgedSignals[i], &action, nullptr);
+    }
 }
 
 SignalBridge::~SignalBridge()
 {
     if (!m_notifier)
         return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : BridgedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (std::size_t i = 0; i < BridgedSignals.size(); ++i)
+        ::sigaction(BridgedSignals[i], &g_previous[i], nullptr);
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_sockets[0]);

@@ -9,7 +9,8 @@ namespace pelko {
 // Brings SIGTERM, SIGINT and SIGHUP into the event loop: the handler only writes the signal's
 // number to a socket pair, and the event loop reads it and emits signalled(). Only one bridge
 // may exist at a time; while it exists the three signals no longer end the program on their
-// own.
+// own. A signal the program was started with ignored (nohup) stays ignored; when the bridge
+// goes, each signal gets back what it did before.
 class SignalBridge : public QObject
 {
     Q_OBJECT
