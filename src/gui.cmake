@@ -36,6 +36,7 @@ add_library(pelko_gui STATIC
     mainwindow/picturebox.h mainwindow/picturebox.cpp
     mainwindow/frmmain.h mainwindow/frmmain.cpp
     mainwindow/frmabout.h mainwindow/frmabout.cpp
+    mainwindow/settingsnotice.h mainwindow/settingsnotice.cpp
     colors/colorpicker.h colors/colorpicker.cpp
     colors/frmfont.h colors/frmfont.cpp
 )

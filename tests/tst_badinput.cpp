@@ -3,6 +3,7 @@
 // must give a defined result (quoted text, a default or a clear message) without a crash and
 // without losing anything.
 
+#include "mainwindow/settingsnotice.h"
 #include "platform/fakeclipboard.h"
 #include "platform/fakedialogs.h"
 #include "platform/fakeshell.h"
@@ -315,6 +316,8 @@ private slots:
     void storedValues();
     void longestLists();
     void stoppedStartUpKeepsStoredState();
+    void brokenSettingsToldOnce_data();
+    void brokenSettingsToldOnce();
     void positionFarOffScreen_data();
     void positionFarOffScreen();
     void hugeClipboardThroughWindow();
@@ -437,7 +440,8 @@ void TestBadInput::oddTextsInTestPage()
 
     QVERIFY(m_dialogs.messages.isEmpty());
     const QByteArray page = readAll(m_dir->filePath(u"pages/pelkotest.html"_s));
-    QCOMPARE(page, "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n" + body + "</body></html>\r\n");
+    QCOMPARE(page,
+             "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n" + body + "</body></html>\r\n");
 }
 
 void TestBadInput::hugeClipboard_data()
@@ -822,6 +826,52 @@ void TestBadInput::stoppedStartUpKeepsStoredState()
     QCOMPARE(f.read(u"Window"_s, u"Tag"_s), u"1"_s);
     QCOMPARE(f.read(u"Window"_s, u"TagB_2"_s), u"1"_s);
     QCOMPARE(f.read(u"Window"_s, u"Top"_s), u"150"_s);
+}
+
+void TestBadInput::brokenSettingsToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("torn by a crash") << QByteArray("[Window]\nTop=1\0\0\0\0", 18) << true;
+    QTest::newRow("Shift_JIS from an editor") << "[Marks]\n1=\x81\x84\n"_ba << true;
+    QTest::newRow("a readable file") << "[Marks]\n1=>\n"_ba << false;
+    QTest::newRow("no file yet") << QByteArray() << false;
+}
+
+void TestBadInput::brokenSettingsToldOnce()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, told);
+    m_store.reset();
+    const QString file = m_dir->filePath(u"Pelko.ini"_s);
+    QFile::remove(file);
+    if (!contents.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(contents), contents.size());
+    }
+
+    {
+        const SettingsStore store(file);
+        tellOfRecoveredSettings(m_dialogs, store);
+    }
+    const QString keptAs = file + u".broken"_s;
+    if (!told) {
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(keptAs));
+        return;
+    }
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QCOMPARE(m_dialogs.messages[0].prompt, u"設定ファイルを読み込めなかったため、最初の設定で起動しました。\n"
+                                           u"元のファイルは次の名前で残してあります：\n"_s +
+                                               keptAs);
+    QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+
+    // The next start finds a readable file and says nothing.
+    const SettingsStore again(file);
+    tellOfRecoveredSettings(m_dialogs, again);
+    QCOMPARE(m_dialogs.messages.size(), 1);
 }
 
 void TestBadInput::positionFarOffScreen_data()

@@ -1,5 +1,6 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/pixelart.h"
+#include "mainwindow/settingsnotice.h"
 #include "platform/fonts.h"
 #include "platform/qtplatform.h"
 #include "platform/sessionplatform.h"
@@ -75,15 +76,8 @@ int main(int argc, char *argv[])
     });
 
     window.startUp();
-    if (const QString broken = store.recoveredBrokenFile(); !broken.isEmpty()) {
-        // Said once: the next start finds the new, readable file.
-        QTimer::singleShot(0, &window, [&services, broken] {
-            services.dialogs().messageBox(
-                QStringLiteral("設定ファイルを読み込めなかったため、最初の設定で起動しました。\n"
-                               "元のファイルは次の名前で残してあります：\n%1")
-                    .arg(broken),
-                pelko::Dialogs::Buttons::Ok, pelko::Dialogs::Icon::Warning);
-        });
-    }
+    // After the window is up, so that the box has it for its parent.
+    QTimer::singleShot(0, &window,
+                       [&services, &store] { pelko::tellOfRecoveredSettings(services.dialogs(), store); });
     return app.exec();
 }
