@@ -78,7 +78,8 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 endif()
 
 # The manual, beside the program in the build tree and in the documentation folder.
-if(EXISTS ${CMAKE_SOURCE_DIR}/resources/ReadMe.html)
-    configure_file(${CMAKE_SOURCE_DIR}/resources/ReadMe.html ${CMAKE_CURRENT_BINARY_DIR}/ReadMe.html COPYONLY)
-    install(FILES ${CMAKE_SOURCE_DIR}/resources/ReadMe.html DESTINATION ${PELKO_DOCDIR})
+if(EXISTS ${CMAKE_SOURCE_DIR}/resources/ReadMe.html.in)
+    # The manual names the version and the desktop file, whose name is the application id.
+    configure_file(${CMAKE_SOURCE_DIR}/resources/ReadMe.html.in ${CMAKE_CURRENT_BINARY_DIR}/ReadMe.html @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ReadMe.html DESTINATION ${PELKO_DOCDIR})
 endif()

@@ -56,7 +56,7 @@ QStringList windowKeys()
 // runs, and so does the signal bridge.
 bool waitUntilRunning(const QString &runtimeDir, QProcess &program)
 {
-    const QString server = runtimeDir + u"/io.github.pelko.Pelko.socket"_s;
+    const QString server = runtimeDir + u"/" PELKO_APP_ID ".socket"_s;
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && program.state() == QProcess::Running) {
         QLocalSocket socket;

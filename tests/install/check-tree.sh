@@ -131,8 +131,15 @@ svg=$root/share/icons/hicolor/scalable/apps/$app_id.svg
 
 # --- the manual and the manual pages --------------------------------------------------------------
 readme=$root/share/doc/pelko/ReadMe.html
-[[ ! -f $readme ]] || cmp -s "$readme" "$source_dir/resources/ReadMe.html" ||
-    fail "the installed ReadMe.html is not resources/ReadMe.html"
+if [[ -f $readme ]]; then
+    if grep -q '@[A-Z_]*@' "$readme"; then
+        fail "ReadMe.html keeps a placeholder: $(grep -o '@[A-Z_]*@' "$readme" | sort -u | tr '\n' ' ')"
+    fi
+    grep -qF "Pelko $version " "$readme" || fail "ReadMe.html does not name version $version"
+    grep -qF "/applications/$app_id.desktop" "$readme" || fail "ReadMe.html does not name $app_id.desktop"
+    [[ $(wc -c <"$readme") -ge $(($(wc -c <"$source_dir/resources/ReadMe.html.in") - 200)) ]] ||
+        fail "the installed ReadMe.html is shorter than resources/ReadMe.html.in"
+fi
 for page in pelko pelko-quote; do
     file=$root/share/man/man1/$page.1
     [[ -f $file ]] || continue
