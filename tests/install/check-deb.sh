@@ -99,11 +99,15 @@ dpkg -x "$deb" "$work/root" || fail "dpkg -x"
 bash "$here/check-tree.sh" "$work/root" /usr "$app_id" "$version" "$source_dir" || failures=$((failures + 1))
 
 # --- installable with apt ------------------------------------------------------------------------------
-# Needs the archive's package lists (apt-get update); without them apt cannot judge.
+# Needs the archive's package lists (apt-get update); without them apt cannot judge. An empty
+# package status stands for a fresh machine: this one has the Qt libraries already, and apt
+# would not show that the archive can supply them.
 if command -v apt-get >/dev/null 2>&1 && apt-cache show libqt6widgets6 >/dev/null 2>&1; then
-    if apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 &&
-        grep -q '^Inst pelko ' "$work/apt.txt"; then
-        echo "ok: apt would install the package and what it depends on"
+    : >"$work/empty-status"
+    if apt-get install --simulate --no-install-recommends -o Dir::State::status="$work/empty-status" \
+        "$deb" >"$work/apt.txt" 2>&1 && grep -q '^Inst pelko ' "$work/apt.txt" &&
+        grep -q '^Inst libqt6widgets6 ' "$work/apt.txt"; then
+        echo "ok: on a machine with nothing installed, apt would install $(grep -c '^Inst ' "$work/apt.txt") packages, pelko among them"
     else
         cat "$work/apt.txt" >&2
         fail "apt-get install --simulate $deb"
