@@ -21,6 +21,8 @@ set(PELKO_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(PELKO_DESKTOP_BINARY_DIR ${PROJECT_BINARY_DIR}/desktop)
 # The same folder as PELKO_DOCDIR in src/gui.cmake.
 set(PELKO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pelko")
+# The licence beside the manual, under the name a Debian package gives it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${PELKO_INSTALL_DOCDIR} RENAME copyright)
 
 # Writes a manual page at install time, so that the paths it names are those of the prefix
 # actually installed to (cmake --install --prefix, or the Debian package's /usr). It is

@@ -39,6 +39,7 @@ expected=$(
         done
         echo "share/icons/hicolor/scalable/apps/$app_id.svg"
         echo share/doc/pelko/ReadMe.html
+        echo share/doc/pelko/copyright
         echo share/man/man1/pelko.1
         echo share/man/man1/pelko-quote.1
     } | sort
