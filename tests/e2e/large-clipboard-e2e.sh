@@ -147,11 +147,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 # --- X server -------------------------------------------------------------------------------------
-: >"$work/display"
-start Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log"
-wait_for 15 grep -q '[0-9]' "$work/display" || die "Xvfb did not start (see $work/xvfb.log)"
-DISPLAY=:$(tr -dc 0-9 <"$work/display")
-export DISPLAY
+start_x_server 1280x1024x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 # A selection larger than the largest request has to go in INCR pieces.
 largest_request=$(xdpyinfo | awk '/maximum request size/ { print $4 }')
 say "display $DISPLAY, largest request $largest_request bytes"

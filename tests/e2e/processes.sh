@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the end-to-end scripts: the background processes a script starts, ended when it
-# exits, and polling. Source it from bash.
+# exits, polling, and the X server and tray host they run in. Source it from bash.
 
 pids=()
 started=
@@ -46,4 +46,23 @@ wait_for() {
         sleep 0.1
     done
     return 1
+}
+
+# Starts Xvfb with a screen of the given geometry on a display it picks itself (it writes the
+# number to a file once it accepts clients) and exports DISPLAY. Its log is FOLDER/xvfb.log.
+start_x_server() {
+    local screen=$1 folder=$2
+    : >"$folder/display"
+    start Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log"
+    wait_for 15 grep -q '[0-9]' "$folder/display" || return 1
+    DISPLAY=:$(tr -dc 0-9 <"$folder/display")
+    export DISPLAY
+}
+
+# Starts trayer as the tray host at the top right and waits until its panel shows. Its log is
+# FOLDER/trayer.log.
+start_tray_host() {
+    local folder=$1
+    start trayer --edge top --align right --widthtype request --height 32 >"$folder/trayer.log" 2>&1
+    wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null
 }

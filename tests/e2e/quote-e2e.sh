@@ -118,17 +118,9 @@ store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
 rm -f "$work"/[0-9][0-9]-*.png
 
 # --- X server and tray host -------------------------------------------------------------------
-# Xvfb picks a free display itself and writes its number to the file once it accepts clients.
-: >"$work/display"
-start Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log"
-wait_for 15 grep -q '[0-9]' "$work/display" || die "Xvfb did not start (see $work/xvfb.log)"
-DISPLAY=:$(tr -dc 0-9 <"$work/display")
-export DISPLAY
+start_x_server 1280x1024x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 say "display $DISPLAY"
-
-start trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1
-wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null ||
-    die "trayer did not start (see $work/trayer.log)"
+start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
 
 visible_pelko_windows() {
     xdotool search --onlyvisible --class pelko 2>/dev/null | sort

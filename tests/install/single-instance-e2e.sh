@@ -61,13 +61,8 @@ lock=$XDG_RUNTIME_DIR/$app_id.lock
 socket=$XDG_RUNTIME_DIR/$app_id.socket
 
 # --- X server and tray host ------------------------------------------------------------------------
-: >"$work/display"
-start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log"
-wait_for 15 grep -q '[0-9]' "$work/display" || die "Xvfb did not start (see $work/xvfb.log)"
-DISPLAY=:$(tr -dc 0-9 <"$work/display")
-export DISPLAY
-start trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1
-wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null || die "trayer did not start"
+start_x_server 1024x768x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
+start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
 
 main_windows() { xdotool search --onlyvisible --name '^Pelko$' 2>/dev/null | sort; }
 main_window_count() { main_windows | grep -c .; }
