@@ -28,9 +28,9 @@ DISPLAY_SIZE = 256
 
 
 def load_pictures():
-    spec = importlib.util.spec_from_file_location("make_pictures", PICTURES)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_pictures", PICTURES)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
