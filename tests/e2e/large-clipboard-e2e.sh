@@ -35,19 +35,11 @@ if [[ ! $megabytes =~ ^[1-9][0-9]*$ ]]; then
 fi
 pelko=$(realpath "$pelko")
 
-for tool in Xvfb xdotool xclip xprop xdpyinfo awk sed tr cmp od; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: xvfb x11-utils xclip xdotool)" >&2
-        # The project's test command installs every tool, so there a missing one is a failure.
-        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
-        exit 77
-    fi
-done
-
 mkdir -p "$work"
 work=$(realpath "$work")
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+require_tools "xvfb x11-utils xclip xdotool" Xvfb xdotool xclip xprop xdpyinfo awk sed tr cmp od
 
 die() {
     say "FAIL: $*" >&2

@@ -36,6 +36,21 @@ stop() {
     pids=("${keep[@]}")
 }
 
+# Ends the script as skipped (77) when one of the tools is missing; HINT names the Debian
+# packages that hold them. The project's test command installs every tool, so there
+# (PELKO_REQUIRE_ALL_TESTS) a missing one is a failure.
+require_tools() {
+    local hint=$1 tool
+    shift
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (Debian: $hint)" >&2
+            [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
+            exit 77
+        fi
+    done
+}
+
 # Repeats a command every tenth of a second until it succeeds or the seconds run out.
 wait_for() {
     local seconds=$1

@@ -28,21 +28,13 @@ if [[ -z $pelko || ! -x $pelko ]]; then
 fi
 pelko=$(realpath "$pelko")
 
-for tool in Xvfb trayer xdotool xclip xwininfo xprop import cmp od; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: xvfb x11-utils xclip xdotool trayer imagemagick)" >&2
-        # The project's test command installs every tool, so there a missing one is a failure.
-        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
-        exit 77
-    fi
-done
-
 mkdir -p "$work"
 work=$(realpath "$work")
 step=0
 failures=0
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+require_tools "xvfb x11-utils xclip xdotool trayer imagemagick" Xvfb trayer xdotool xclip xwininfo xprop import cmp od
 
 fail() {
     say "FAIL: $*" >&2
@@ -290,7 +282,6 @@ fi
 wait_for 10 tray_icon >/dev/null || die "no tray icon appeared in trayer"
 tray=$(tray_icon)
 shot "in-tray"
-
 
 # CR LF and lone CR line ends, and no line break at the end.
 text2=$'トレイから引用\r\n二行目\r三行目'

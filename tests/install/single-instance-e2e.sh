@@ -25,20 +25,13 @@ if [[ -z $pelko || ! -x $pelko ]]; then
 fi
 pelko=$(realpath "$pelko")
 
-for tool in Xvfb trayer xdotool xwininfo; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: xvfb trayer xdotool x11-utils)" >&2
-        [[ -n ${PELKO_REQUIRE_ALL_TESTS:-} ]] && exit 1
-        exit 77
-    fi
-done
-
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 failures=0
 # shellcheck source=../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
+require_tools "xvfb trayer xdotool x11-utils" Xvfb trayer xdotool xwininfo
 
 fail() {
     say "FAIL: $*" >&2
