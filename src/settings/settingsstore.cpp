@@ -217,12 +217,11 @@ void dropUnsavableKeys(QSettings &settings)
 // A text already in the file that QSettings would not write back as it read it (a byte order
 // mark inside it, after an escaped control character, say: QSettings drops it when it reads
 // the saved file) is saved in the form WriteSetting gives a rare text, with the text that
-// readers see. Comma lists are read as their joined text, so they keep that too.
+// readers see. Comma lists are read as their joined text, so they keep that too. Runs after
+// dropUnsavableKeys(), so every key is in its normal form.
 void keepRareTextsWhole(QSettings &settings)
 {
     for (const QString &key : settings.allKeys()) {
-        if (normalizedKey(key) != key)
-            continue; // dropped before the save
         const QVariant value = settings.value(key);
         QStringList texts;
         if (value.typeId() == QMetaType::QString) {
