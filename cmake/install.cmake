@@ -1,6 +1,6 @@
 # What Pelko installs beside its two programs (installed in src/): the desktop entry, the
 # AppStream metainfo, the icons of the hicolor theme and the manual pages. The manual,
-# ReadMe.html, is installed from src/gui.cmake.
+# ReadMe.html, is installed from src/app/.
 #
 # The icons below resources/icons/hicolor and resources/desktop/pelko.svg are generated from
 # the drawing in resources/pixelart/make-pictures.py and committed; after changing it, write
@@ -19,10 +19,8 @@ set(PELKO_SCREENSHOT_URL "${PELKO_PROJECT_URL}/raw/main/resources/desktop/screen
 # Icon sizes of the hicolor theme, in pixels.
 set(PELKO_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(PELKO_DESKTOP_BINARY_DIR ${PROJECT_BINARY_DIR}/desktop)
-# The same folder as PELKO_DOCDIR in src/gui.cmake.
-set(PELKO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pelko")
 # The licence beside the manual, under the name a Debian package gives it.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${PELKO_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${PELKO_DOCDIR} RENAME copyright)
 
 # Writes a manual page at install time, so that the paths it names are those of the prefix
 # actually installed to (cmake --install --prefix, or the Debian package's /usr). It is
@@ -32,7 +30,7 @@ function(pelko_install_man_page page)
     install(CODE "
         set(PROJECT_VERSION \"${PROJECT_VERSION}\")
         set(PELKO_APP_ID \"${PELKO_APP_ID}\")
-        set(PELKO_FULL_DOCDIR \"${PELKO_INSTALL_DOCDIR}\")
+        set(PELKO_FULL_DOCDIR \"${PELKO_DOCDIR}\")
         if(NOT IS_ABSOLUTE \"\${PELKO_FULL_DOCDIR}\")
             set(PELKO_FULL_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/\${PELKO_FULL_DOCDIR}\")
         endif()

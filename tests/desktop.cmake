@@ -5,8 +5,8 @@ if(NOT TARGET pelko)
     return()
 endif()
 
-if(TARGET pelko_fakes)
-    pelko_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp windowfixture.h LIBS pelko_fakes)
+if(TARGET pelko_test_support)
+    pelko_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp LIBS pelko_test_support)
 endif()
 
 # The committed hicolor icons and the SVG must be what the pixel-art drawing gives.

@@ -1,9 +1,9 @@
-if(NOT TARGET pelko_tabstrip)
+if(NOT TARGET pelko_widgets)
     return()
 endif()
 
-pelko_add_test(tst_imagesurface SOURCES tst_imagesurface.cpp LIBS pelko_tabstrip)
-pelko_add_test(tst_tabstrip SOURCES tst_tabstrip.cpp LIBS pelko_tabstrip)
+pelko_add_test(tst_imagesurface SOURCES tst_imagesurface.cpp LIBS pelko_widgets)
+pelko_add_test(tst_tabstrip SOURCES tst_tabstrip.cpp LIBS pelko_widgets)
 
 # The surface again on a screen of two device pixels per pixel.
 get_test_property(tst_imagesurface ENVIRONMENT imagesurface_env)

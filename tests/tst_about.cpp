@@ -1,8 +1,8 @@
 #include "mainwindow/frmabout.h"
-#include "mainwindow/picturebox.h"
-#include "mainwindow/pixelart.h"
 #include "platform/paths.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
+#include "widgets/picturebox.h"
+#include "widgets/pixelart.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,14 +3,14 @@
 // must give a defined result (quoted text, a default or a clear message) without a crash and
 // without losing anything.
 
+#include "commands/quotecommand.h"
+#include "commands/testpage.h"
 #include "mainwindow/settingsnotice.h"
-#include "platform/fakeclipboard.h"
-#include "platform/fakedialogs.h"
-#include "platform/fakeshell.h"
-#include "quoting/quotecommand.h"
-#include "quoting/testpage.h"
 #include "settings/settingsstore.h"
-#include "windowfixture.h"
+#include "support/fakeclipboard.h"
+#include "support/fakedialogs.h"
+#include "support/fakeshell.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QComboBox>

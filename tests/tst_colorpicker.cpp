@@ -1,6 +1,6 @@
 #include "colors/colorconversion.h"
 #include "platform/qtcolorchooser.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,5 +1,5 @@
-#include "colors/frmfont.h"
-#include "windowfixture.h"
+#include "pickers/frmfont.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

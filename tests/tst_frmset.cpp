@@ -1,10 +1,10 @@
-#include "mainwindow/pixelart.h"
-#include "platform/fakedialogs.h"
 #include "platform/fonts.h"
-#include "platform/surfacewidget.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
+#include "support/fakedialogs.h"
+#include "widgets/pixelart.h"
+#include "widgets/surfacewidget.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "mainwindow/picturebox.h"
-#include "mainwindow/picturebutton.h"
-#include "mainwindow/pixelart.h"
 #include "quoting/lineconversion.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
+#include "widgets/picturebox.h"
+#include "widgets/picturebutton.h"
+#include "widgets/pixelart.h"
 
 #include <QApplication>
 #include <QCheckBox>

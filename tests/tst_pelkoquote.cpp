@@ -2,6 +2,7 @@
 // characters, refused input and failing output.
 
 #include "settings/settingsstore.h"
+#include "version.h"
 
 #include <QDir>
 #include <QFile>

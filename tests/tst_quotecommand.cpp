@@ -1,7 +1,7 @@
-#include "platform/fakeclipboard.h"
-#include "platform/fakedialogs.h"
-#include "quoting/quotecommand.h"
+#include "commands/quotecommand.h"
 #include "settings/settingsstore.h"
+#include "support/fakeclipboard.h"
+#include "support/fakedialogs.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "platform/signalbridge.h"
 #include "settings/settingsstore.h"
+#include "version.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

@@ -3,7 +3,7 @@
 // main window's bringToFront, which a second start calls.
 
 #include "platform/singleinstance.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDateTime>

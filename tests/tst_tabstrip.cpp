@@ -1,5 +1,5 @@
-#include "platform/surfacewidget.h"
-#include "settingsdialog/ctabstrip.h"
+#include "widgets/ctabstrip.h"
+#include "widgets/surfacewidget.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "platform/fakeclipboard.h"
-#include "platform/fakedialogs.h"
-#include "platform/fakeshell.h"
+#include "commands/testpage.h"
 #include "platform/paths.h"
-#include "quoting/testpage.h"
 #include "settings/settingsstore.h"
+#include "support/fakeclipboard.h"
+#include "support/fakedialogs.h"
+#include "support/fakeshell.h"
 
 #include <QDir>
 #include <QFile>

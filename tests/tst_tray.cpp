@@ -1,5 +1,5 @@
 #include "platform/paths.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QComboBox>

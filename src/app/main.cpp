@@ -1,5 +1,4 @@
 #include "mainwindow/frmmain.h"
-#include "mainwindow/pixelart.h"
 #include "mainwindow/settingsnotice.h"
 #include "platform/fonts.h"
 #include "platform/qtplatform.h"
@@ -9,6 +8,8 @@
 #include "platform/translation.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
+#include "version.h"
+#include "widgets/pixelart.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -10,6 +10,7 @@
 #include "cli/utf8.h"
 #include "quoting/lineconversion.h"
 #include "settings/settingsstore.h"
+#include "version.h"
 
 #include <cerrno>
 #include <csignal>

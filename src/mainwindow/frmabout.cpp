@@ -1,21 +1,18 @@
 #include "mainwindow/frmabout.h"
 
-#include "mainwindow/looks.h"
-#include "mainwindow/picturebox.h"
-#include "mainwindow/pixelart.h"
-#include "mainwindow/shape.h"
-#include "mainwindow/twips.h"
 #include "platform/shell.h"
+#include "version.h"
+#include "widgets/looks.h"
+#include "widgets/picturebox.h"
+#include "widgets/pixelart.h"
+#include "widgets/shape.h"
+#include "widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-
-#ifndef PELKO_VERSION
-#define PELKO_VERSION "0.0.0"
-#endif
 
 namespace pelko {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "colors/colorpicker.h"
+#include "commands/quotecommand.h"
+#include "pickers/colorpicker.h"
 #include "platform/platform.h"
-#include "quoting/quotecommand.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,15 +1,15 @@
 #include "settingsdialog/frmset.h"
 
-#include "mainwindow/looks.h"
-#include "mainwindow/shape.h"
-#include "mainwindow/twips.h"
 #include "platform/dialogs.h"
-#include "platform/surfacewidget.h"
 #include "quoting/lineconversion.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
 #include "settingsdialog/fieldtext.h"
+#include "widgets/looks.h"
+#include "widgets/shape.h"
+#include "widgets/surfacewidget.h"
+#include "widgets/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingsdialog/ctabstrip.h"
+#include "widgets/ctabstrip.h"
 
 #include <QDialog>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 
 #include <QImage>
 #include <QPoint>

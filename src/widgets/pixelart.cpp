@@ -1,4 +1,4 @@
-#include "mainwindow/pixelart.h"
+#include "widgets/pixelart.h"
 
 #include <QFile>
 #include <array>
@@ -6,9 +6,7 @@
 
 static void initPelkoResources()
 {
-#ifdef PELKO_HAVE_RESOURCES
     Q_INIT_RESOURCE(pelko);
-#endif
 }
 
 namespace pelko {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quoting/quotecommand.h"
+#include "commands/quotecommand.h"
 
 #include <QStringView>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "quoting/testpage.h"
+#include "commands/testpage.h"
 
 #include "platform/busycursor.h"
 #include "platform/clipboard.h"

@@ -1,6 +1,6 @@
-#include "mainwindow/picturebox.h"
+#include "widgets/picturebox.h"
 
-#include "mainwindow/pixelart.h"
+#include "widgets/pixelart.h"
 
 #include <QPainter>
 

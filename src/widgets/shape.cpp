@@ -1,4 +1,4 @@
-#include "mainwindow/shape.h"
+#include "widgets/shape.h"
 
 #include <QPainter>
 

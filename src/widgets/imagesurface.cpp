@@ -1,6 +1,6 @@
-#include "platform/imagesurface.h"
+#include "widgets/imagesurface.h"
 
-#include "platform/surfacewidget.h"
+#include "widgets/surfacewidget.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/looks.h"
+#include "widgets/looks.h"
 
 #include <QPalette>
 #include <QWidget>

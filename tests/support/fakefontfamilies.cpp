@@ -1,4 +1,4 @@
-#include "platform/fakefontfamilies.h"
+#include "support/fakefontfamilies.h"
 
 namespace pelko {
 

@@ -1,4 +1,4 @@
-#include "platform/faketray.h"
+#include "support/faketray.h"
 
 #include <QMenu>
 

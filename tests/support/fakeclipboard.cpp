@@ -1,4 +1,4 @@
-#include "platform/fakeclipboard.h"
+#include "support/fakeclipboard.h"
 
 namespace pelko {
 

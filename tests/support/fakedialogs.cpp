@@ -1,4 +1,4 @@
-#include "platform/fakedialogs.h"
+#include "support/fakedialogs.h"
 
 namespace pelko {
 

@@ -1,4 +1,4 @@
-#include "platform/surfacewidget.h"
+#include "widgets/surfacewidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "quoting/quotecommand.h"
+#include "commands/quotecommand.h"
 
 #include "platform/busycursor.h"
 #include "platform/clipboard.h"

@@ -1,6 +1,6 @@
-#include "settingsdialog/ctabstrip.h"
+#include "widgets/ctabstrip.h"
 
-#include "platform/drawingsurface.h"
+#include "widgets/drawingsurface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/imagesurface.h"
+#include "widgets/imagesurface.h"
 
 #include <QWidget>
 

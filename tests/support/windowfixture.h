@@ -3,13 +3,13 @@
 // A main window on a store of its own and fake platform services, for the widget tests.
 
 #include "mainwindow/frmmain.h"
-#include "platform/fakeclipboard.h"
-#include "platform/fakecolorchooser.h"
-#include "platform/fakedialogs.h"
-#include "platform/fakefontfamilies.h"
-#include "platform/fakeshell.h"
-#include "platform/faketray.h"
 #include "settings/settingsstore.h"
+#include "support/fakeclipboard.h"
+#include "support/fakecolorchooser.h"
+#include "support/fakedialogs.h"
+#include "support/fakefontfamilies.h"
+#include "support/fakeshell.h"
+#include "support/faketray.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

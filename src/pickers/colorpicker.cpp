@@ -1,4 +1,4 @@
-#include "colors/colorpicker.h"
+#include "pickers/colorpicker.h"
 
 #include "platform/colorchooser.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fakecolorchooser.h"
+#include "support/fakecolorchooser.h"
 
 namespace pelko {
 

@@ -1,6 +1,6 @@
-#include "mainwindow/picturebutton.h"
+#include "widgets/picturebutton.h"
 
-#include "mainwindow/pixelart.h"
+#include "widgets/pixelart.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "colors/frmfont.h"
+#include "pickers/frmfont.h"
 
 #include "mainwindow/frmmain.h"
-#include "mainwindow/looks.h"
-#include "mainwindow/twips.h"
 #include "platform/fontfamilies.h"
+#include "widgets/looks.h"
+#include "widgets/twips.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
