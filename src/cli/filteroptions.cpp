@@ -1,5 +1,7 @@
 #include "cli/filteroptions.h"
 
+#include "settings/quotesettings.h"
+#include "settings/schema.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
 
@@ -8,9 +10,6 @@ namespace pelko {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString Window = u"Window"_s;
-const QString System = u"System"_s;
 
 QString wholeNumberError(const QString &name, const QString &value)
 {
@@ -179,16 +178,40 @@ const OptionEntry *findOption(QStringView name)
     return nullptr;
 }
 
-bool storedFlag(const SettingsStore &store, const QString &key)
+// Each flag on its own: one that does not convert counts as off.
+bool storedFlag(const SettingsStore &store, const Setting &setting)
 {
-    return ParseFlagText(store.ReadSetting(Window, key, u"0"_s)).value_or(false);
+    return ParseFlagText(readSetting(store, setting)).value_or(false);
 }
 
-LineStyle storedStyle(const SettingsStore &store)
+bool storedFlag(const SettingsStore &store, const Setting &setting, std::size_t index)
 {
-    // A name that is no line form leaves the window without a selection, which quotes plainly.
-    const qsizetype index = LineStyleNames().indexOf(store.ReadSetting(Window, u"Style"_s, u"普通"_s));
-    return index < 0 ? LineStyle::Plain : static_cast<LineStyle>(index);
+    return ParseFlagText(readSetting(store, setting, index)).value_or(false);
+}
+
+// The window's last choices as the store keeps them.
+QuoteChoices storedChoices(const SettingsStore &store)
+{
+    using namespace Settings;
+    QuoteChoices choices;
+    choices.Mark = readMarkChoice(store);
+    choices.Line = readLineChoice(store);
+    // A name that is no line form leaves the window without a selection.
+    const qsizetype style = LineStyleNames().indexOf(readSetting(store, Style));
+    if (style >= 0)
+        choices.Style = static_cast<LineStyle>(style);
+    choices.Decorate = storedFlag(store, Tag);
+    TagSettings &tags = choices.Tags;
+    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
+        tags.TagData[i] = readSetting(store, TagData, i);
+    for (std::size_t c = 0; c < tags.TagB.size(); ++c) {
+        tags.TagB[c] = storedFlag(store, TagB, c);
+        tags.TagI[c] = storedFlag(store, TagI, c);
+        tags.TagU[c] = storedFlag(store, TagU, c);
+        tags.TagS[c] = storedFlag(store, TagS, c);
+    }
+    tags.TagBR = storedFlag(store, TagBR);
+    return choices;
 }
 
 } // namespace
@@ -236,38 +259,27 @@ ParsedArguments parseFilterArguments(const QStringList &arguments)
 
 QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store)
 {
-    QuoteOptions options;
-    options.Mark = arguments.mark
-                       ? *arguments.mark
-                       : store.ReadSetting(Window, u"Mark"_s, store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s));
-    options.Line = arguments.line ? *arguments.line
-                                  : store.ReadSetting(Window, u"Line"_s,
-                                                      store.ReadSetting(u"Lines"_s, u"0"_s, NoneEntry()));
-    options.LineWidth =
-        arguments.lineWidth ? *arguments.lineWidth : ReadIntegerSetting(store, System, u"LineWidth"_s, 40);
-    options.SpaceWidth =
-        arguments.spaceWidth ? *arguments.spaceWidth : ReadIntegerSetting(store, System, u"SpaceWidth"_s, 5);
-    options.Style = arguments.style ? *arguments.style : storedStyle(store);
-    options.Decorate = arguments.decorate ? *arguments.decorate : storedFlag(store, u"Tag"_s);
+    QuoteChoices choices = storedChoices(store);
+    if (arguments.mark)
+        choices.Mark = *arguments.mark;
+    if (arguments.line)
+        choices.Line = *arguments.line;
+    if (arguments.style)
+        choices.Style = *arguments.style;
+    if (arguments.decorate)
+        choices.Decorate = *arguments.decorate;
+    if (arguments.lineBreakTag)
+        choices.Tags.TagBR = *arguments.lineBreakTag;
 
-    TagSettings &tags = options.Tags;
-    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
-        tags.TagData[i] = store.ReadSetting(Window, u"TagData_"_s + QString::number(i), QString());
-    for (std::size_t c = 0; c < tags.TagB.size(); ++c) {
-        const QString column = QString::number(c);
-        tags.TagB[c] = storedFlag(store, u"TagB_"_s + column);
-        tags.TagI[c] = storedFlag(store, u"TagI_"_s + column);
-        tags.TagU[c] = storedFlag(store, u"TagU_"_s + column);
-        tags.TagS[c] = storedFlag(store, u"TagS_"_s + column);
-    }
-    tags.TagBR = arguments.lineBreakTag ? *arguments.lineBreakTag : storedFlag(store, u"TagBR"_s);
-
-    // "<br>" stays as it is; a CR LF line end becomes the platform's LF unless asked for.
-    const bool crLf =
-        arguments.crLf ? *arguments.crLf : store.ReadSetting(System, u"LineBreak"_s, QString()) == u"CRLF"_s;
-    options.LineEnd = ChooseLineEnd(options.Decorate, tags);
-    if (options.LineEnd == u"\r\n"_s && !crLf)
-        options.LineEnd = u"\n"_s;
+    // The same rules as the main window's quote command: the line end of the desktop, and the
+    // widths from the store where the command line names none.
+    const bool keepCrLf = arguments.crLf ? *arguments.crLf : storeKeepsCrLf(store);
+    const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), keepCrLf);
+    QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+    if (arguments.lineWidth)
+        options.LineWidth = *arguments.lineWidth;
+    if (arguments.spaceWidth)
+        options.SpaceWidth = *arguments.spaceWidth;
     return options;
 }
 
