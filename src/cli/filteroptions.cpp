@@ -5,6 +5,9 @@
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace pelko {
 
 using namespace Qt::StringLiterals;
@@ -123,23 +126,24 @@ struct OptionEntry
     const char16_t *help; // lines after the first are indented by the caller
 };
 
-// One table drives both the parser and --help, so the two cannot drift apart.
+// One table drives both the parser and --help, so the two cannot drift apart. The help names
+// settings as the settings table has them: see expandSettingNames().
 const OptionEntry Options[] = {
     {u"--mark", u"TEXT", setMark,
      u"quote mark put before every line, \"（なし）\" for none\n"
-     u"(default: \"Window\"/\"Mark\"; on a fresh store \">\")"},
+     u"(default: {Mark}; on a fresh store \"{FirstMark}\")"},
     {u"--no-mark", u"", setNoMark, u"no quote mark"},
     {u"--rule", u"TEXT", setRule,
      u"frame the quotation with rule lines of TEXT repeated\n"
      u"--rule-width times, \"（なし）\" for none\n"
-     u"(default: \"Window\"/\"Line\"; on a fresh store none)"},
+     u"(default: {Line}; on a fresh store none)"},
     {u"--no-rule", u"", setNoRule, u"no rule lines"},
     {u"--rule-width", u"N", setRuleWidth,
      u"how many times the rule text is repeated, at least once\n"
-     u"(default: \"System\"/\"LineWidth\", 40)"},
+     u"(default: {LineWidth}, {LineWidth.default})"},
     {u"--style", u"N|NAME", setStyle,
      u"line form, by number or by name\n"
-     u"(default: \"Window\"/\"Style\", 普通):\n"
+     u"(default: {Style}, {Style.default}):\n"
      u"  0 普通          as it stands\n"
      u"  1 前詰め        leading half- and full-width spaces\n"
      u"                  removed\n"
@@ -149,19 +153,19 @@ const OptionEntry Options[] = {
      u"  5 空白／前詰め  as 空白, leading spaces removed"},
     {u"--space-width", u"N", setSpaceWidth,
      u"indent 空白 and 空白／前詰め by N - 1 full-width spaces\n"
-     u"(default: \"System\"/\"SpaceWidth\", 5)"},
+     u"(default: {SpaceWidth}, {SpaceWidth.default})"},
     {u"--html", u"", setHtml,
      u"wrap the mark, the rule lines and the text in the main\n"
-     u"window's HTML decoration (\"Window\"/\"TagData_0\" to\n"
-     u"\"TagS_2\") (default: \"Window\"/\"Tag\", off)"},
+     u"window's HTML decoration ({TagData_0} to\n"
+     u"{TagS_2.key}) (default: {Tag}, {Tag.default})"},
     {u"--no-html", u"", setNoHtml, u"no HTML decoration"},
     {u"--br", u"", setBr,
      u"with --html, end every line with \"<br>\" alone, so that\n"
-     u"the result is one line (default: \"Window\"/\"TagBR\", off)"},
+     u"the result is one line (default: {TagBR}, {TagBR.default})"},
     {u"--no-br", u"", setNoBr, u"with --html, end lines with line ends"},
     {u"--crlf", u"", setCrLf,
      u"end output lines with CR LF (default: LF, or CR LF when\n"
-     u"\"System\"/\"LineBreak\" is \"CRLF\")"},
+     u"{LineBreak} is \"{KeepCrLf}\")"},
     {u"--lf", u"", setLf, u"end output lines with LF"},
     {u"-h, --help", u"", setHelp, u"show this help and exit"},
     {u"--version", u"", setVersion, u"show the version and exit"},
@@ -179,6 +183,53 @@ const OptionEntry *findOption(QStringView name)
 }
 
 // Each flag on its own: one that does not convert counts as off.
+// The row of the settings table for a key as the store spells it ("TagData_0"), or null.
+const Setting *settingNamed(QStringView key)
+{
+    for (const Setting &setting : Settings::All) {
+        if (setting.key.isEmpty() || !key.startsWith(setting.key))
+            continue;
+        const QStringView index = key.sliced(setting.key.size());
+        if (index.isEmpty() || std::all_of(index.begin(), index.end(), [](QChar c) { return c.isDigit(); }))
+            return &setting;
+    }
+    return nullptr;
+}
+
+// In a help text, "{Key}" becomes "Section"/"Key", "{Key.key}" "Key" alone and
+// "{Key.default}" the value a missing key stands for; "{FirstMark}" is the first quote mark
+// of a fresh store and "{KeepCrLf}" the text that keeps CR LF line ends.
+QString expandSettingNames(const QString &text)
+{
+    static const QRegularExpression token(u"\\{(\\w+)(\\.key|\\.default)?\\}"_s);
+    QString result;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : token.globalMatch(text)) {
+        result += QStringView(text).sliced(done, match.capturedStart() - done);
+        done = match.capturedEnd();
+        const QString name = match.captured(1);
+        const QString part = match.captured(2);
+        if (name == u"FirstMark") {
+            result += defaultQuoteMarks().first();
+        } else if (name == u"KeepCrLf") {
+            result += KeepCrLf;
+        } else if (const Setting *setting = settingNamed(name); !setting) {
+            result += match.captured(); // a slip in the help text shows as it is written
+        } else if (part == u".key") {
+            result += u'"' + name + u'"';
+        } else if (part == u".default") {
+            if (setting->form == ValueForm::Flag)
+                result += ParseFlagText(setting->defaultValue()).value_or(false) ? u"on"_s : u"off"_s;
+            else
+                result += setting->defaultText;
+        } else {
+            result += u"\"%1\"/\"%2\""_s.arg(setting->sectionName(), name);
+        }
+    }
+    result += QStringView(text).sliced(done);
+    return result;
+}
+
 bool storedFlag(const SettingsStore &store, const Setting &setting)
 {
     return ParseFlagText(readSetting(store, setting)).value_or(false);
@@ -304,7 +355,7 @@ QString filterHelpText(const QString &storeFile)
             head += u' ';
             head += QStringView(option.valueName);
         }
-        const QStringList lines = QStringView(option.help).toString().split(u'\n');
+        const QStringList lines = expandSettingNames(QStringView(option.help).toString()).split(u'\n');
         if (head.size() > column)
             text += head + u'\n' + indent;
         else
