@@ -4,6 +4,7 @@
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
 #include "support/fakedialogs.h"
+#include "support/storeentries.h"
 #include "widgets/pixelart.h"
 #include "widgets/surfacewidget.h"
 
@@ -71,11 +72,7 @@ public:
     // Entries "Section/Key=value".
     void write(const QStringList &entries)
     {
-        for (const QString &entry : entries) {
-            const qsizetype slash = entry.indexOf(u'/'), equals = entry.indexOf(u'=');
-            store->WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                                entry.mid(equals + 1));
-        }
+        test::writeStoreEntries(*store, entries);
     }
 
     // The lists as the main window loads them: seeded on a first start, the none entry first.
