@@ -927,7 +927,7 @@ void TestBadInput::unusableConfigFolder()
         SettingsStore user(file);
         // Long enough that the lock files fit below the size limit of the full disk.
         test::writeStoreEntries(user, {u"System/AddCheck=1"_s, u"Window/Tag=1"_s, u"Window/TagData_0=red"_s,
-                             u"Window/TagData_10=data-note=\""_s + QString(800, u'x') + u"\""_s});
+                                       u"Window/TagData_10=data-note=\""_s + QString(800, u'x') + u"\""_s});
         QVERIFY(user.sync());
     }
     const QByteArray before = kind == u"under a file" ? QByteArray() : readAll(file);

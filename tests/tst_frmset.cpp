@@ -70,10 +70,7 @@ public:
     }
 
     // Entries "Section/Key=value".
-    void write(const QStringList &entries)
-    {
-        test::writeStoreEntries(*store, entries);
-    }
+    void write(const QStringList &entries) { test::writeStoreEntries(*store, entries); }
 
     // The lists as the main window loads them: seeded on a first start, the none entry first.
     void startUp() { setLists(LoadQuoteMarks(*store).value().mid(1), LoadRuleLines(*store).value().mid(1)); }

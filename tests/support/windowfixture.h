@@ -28,10 +28,7 @@ public:
     ~WindowFixture() { closeWindow(); }
 
     // Entries "Section/Key=value" written before start-up.
-    void write(const QStringList &entries)
-    {
-        pelko::test::writeStoreEntries(*store, entries);
-    }
+    void write(const QStringList &entries) { pelko::test::writeStoreEntries(*store, entries); }
 
     pelko::frmMAIN &start()
     {
