@@ -182,7 +182,6 @@ const OptionEntry *findOption(QStringView name)
     return nullptr;
 }
 
-// Each flag on its own: one that does not convert counts as off.
 // The row of the settings table for a key as the store spells it ("TagData_0"), or null.
 const Setting *settingNamed(QStringView key)
 {
@@ -190,7 +189,8 @@ const Setting *settingNamed(QStringView key)
         if (setting.key.isEmpty() || !key.startsWith(setting.key))
             continue;
         const QStringView index = key.sliced(setting.key.size());
-        if (index.isEmpty() || std::all_of(index.begin(), index.end(), [](QChar c) { return c.isDigit(); }))
+        if (index.isEmpty() ||
+            std::all_of(index.begin(), index.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return &setting;
     }
     return nullptr;
@@ -230,6 +230,7 @@ QString expandSettingNames(const QString &text)
     return result;
 }
 
+// Each flag on its own: one that does not convert counts as off.
 bool storedFlag(const SettingsStore &store, const Setting &setting)
 {
     return ParseFlagText(readSetting(store, setting)).value_or(false);
