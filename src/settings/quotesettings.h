@@ -8,7 +8,8 @@ namespace pelko {
 
 class SettingsStore;
 
-// The main window's choices at the moment a command runs.
+// The main window's choices at the moment a command runs; the filter takes them from the store,
+// as the window last saved them.
 struct QuoteChoices
 {
     QString Mark;                   // the quote mark, or "（なし）"
