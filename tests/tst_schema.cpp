@@ -33,6 +33,8 @@ private slots:
 
     void platformLineEnd_data();
     void platformLineEnd();
+    void filterEmptyChoiceIsNone_data();
+    void filterEmptyChoiceIsNone();
 
 private:
     QTemporaryDir m_dir;
@@ -229,6 +231,38 @@ void TestSchema::platformLineEnd()
     test::writeStoreEntries(*m_store, stored);
     QCOMPARE(PlatformLineEnd(lineEnd, *m_store), expected);
     QCOMPARE(PlatformLineEnd(lineEnd, storeKeepsCrLf(*m_store)), expected);
+}
+
+void TestSchema::filterEmptyChoiceIsNone_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("line");
+    const QString none = u"（なし）"_s;
+    QTest::newRow("fresh store") << QStringList{} << QStringList{} << u">"_s << none;
+    QTest::newRow("stored empty choices")
+        << QStringList{u"Window/Mark="_s, u"Window/Line="_s} << QStringList{} << none << none;
+    QTest::newRow("empty on the command line") << QStringList{u"Window/Mark=|"_s, u"Window/Line=-"_s}
+                                               << QStringList{u"--mark="_s, u"--rule="_s} << none << none;
+    QTest::newRow("given") << QStringList{} << QStringList{u"--mark=#"_s, u"--rule=="_s} << u"#"_s << u"="_s;
+}
+
+void TestSchema::filterEmptyChoiceIsNone()
+{
+    // The filter gathers its options by the window's rule: an empty mark or rule text is
+    // nothing chosen, not an empty rule line above and below the text.
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mark);
+    QFETCH(QString, line);
+    test::writeStoreEntries(*m_store, stored);
+    const ParsedArguments parsed = parseFilterArguments(arguments);
+    QVERIFY(parsed.error.isEmpty());
+    const QuoteOptions options = resolveQuoteOptions(parsed.arguments, *m_store);
+    QCOMPARE(options.Mark, mark);
+    QCOMPARE(options.Line, line);
+    QCOMPARE(QuoteText(u"a"_s, options, PosixTextFileRules).count(u'\n'), line == u"（なし）"_s ? 1 : 3);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
