@@ -18,3 +18,6 @@ pelko_add_test(tst_settingsdurability SOURCES tst_settingsdurability.cpp LIBS pe
 target_compile_definitions(tst_settingsdurability PRIVATE
     PELKO_SETTINGS_WRITER="$<TARGET_FILE:settingswriter_helper>")
 add_dependencies(tst_settingsdurability settingswriter_helper)
+
+# The table of settings, and the rules the window and the filter share through it.
+pelko_add_test(tst_schema SOURCES tst_schema.cpp LIBS pelko_cli)

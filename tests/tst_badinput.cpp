@@ -10,6 +10,7 @@
 #include "support/fakeclipboard.h"
 #include "support/fakedialogs.h"
 #include "support/fakeshell.h"
+#include "support/storeentries.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -53,17 +54,6 @@ QuoteChoices choices(const QString &mark, const QString &line = NoneEntry(),
     c.Line = line;
     c.Style = style;
     return c;
-}
-
-// Store entries, "Section/Key=value" each.
-void applySettings(SettingsStore &store, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const qsizetype slash = entry.indexOf(u'/');
-        const qsizetype equals = entry.indexOf(u'=');
-        store.WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                           entry.mid(equals + 1));
-    }
 }
 
 QByteArray readAll(const QString &path)
@@ -544,7 +534,7 @@ void TestBadInput::tooLarge()
     QFETCH(QStringList, settings);
     QFETCH(QString, line);
     QFETCH(QString, text);
-    applySettings(*m_store, settings);
+    test::writeStoreEntries(*m_store, settings);
     m_clipboard.holdText(text);
     m_clipboard.hasPicture = true;
     const QuoteChoices c = choices(u">"_s, line, LineStyle::Space);
@@ -662,7 +652,7 @@ void TestBadInput::busyCursor()
     QFETCH(QStringList, settings);
     QFETCH(bool, written);
     QFETCH(int, boxes);
-    applySettings(*m_store, settings);
+    test::writeStoreEntries(*m_store, settings);
     if (!text.isEmpty())
         m_clipboard.holdText(text);
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -936,8 +926,8 @@ void TestBadInput::unusableConfigFolder()
         QVERIFY(QDir().mkpath(folder));
         SettingsStore user(file);
         // Long enough that the lock files fit below the size limit of the full disk.
-        applySettings(user, {u"System/AddCheck=1"_s, u"Window/Tag=1"_s, u"Window/TagData_0=red"_s,
-                             u"Window/TagData_10=data-note=\""_s + QString(800, u'x') + u"\""_s});
+        test::writeStoreEntries(user, {u"System/AddCheck=1"_s, u"Window/Tag=1"_s, u"Window/TagData_0=red"_s,
+                                       u"Window/TagData_10=data-note=\""_s + QString(800, u'x') + u"\""_s});
         QVERIFY(user.sync());
     }
     const QByteArray before = kind == u"under a file" ? QByteArray() : readAll(file);

@@ -1,8 +1,10 @@
+#include "mainwindow/quotelists.h"
 #include "platform/fonts.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
 #include "support/fakedialogs.h"
+#include "support/storeentries.h"
 #include "widgets/pixelart.h"
 #include "widgets/surfacewidget.h"
 
@@ -68,14 +70,7 @@ public:
     }
 
     // Entries "Section/Key=value".
-    void write(const QStringList &entries)
-    {
-        for (const QString &entry : entries) {
-            const qsizetype slash = entry.indexOf(u'/'), equals = entry.indexOf(u'=');
-            store->WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                                entry.mid(equals + 1));
-        }
-    }
+    void write(const QStringList &entries) { test::writeStoreEntries(*store, entries); }
 
     // The lists as the main window loads them: seeded on a first start, the none entry first.
     void startUp() { setLists(LoadQuoteMarks(*store).value().mid(1), LoadRuleLines(*store).value().mid(1)); }
@@ -93,11 +88,24 @@ public:
 
     frmSET &open()
     {
-        dialog = std::make_unique<frmSET>(&owner, cmbMAIN, cmbLINE, *store, dialogs);
+        dialog = std::make_unique<frmSET>(&owner, itemsAfterNoneEntry(cmbMAIN), itemsAfterNoneEntry(cmbLINE),
+                                          *store, dialogs);
+        // What OK saved goes into the drop-downs, as the main window does with it.
+        QObject::connect(dialog.get(), &frmSET::listsSaved, &owner, [this](const SavedLists &saved) {
+            fillSavedLists(cmbMAIN, cmbLINE, saved.marks, saved.lines);
+        });
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             qWarning("the dialog was not shown");
         return *dialog;
+    }
+
+    // Opens the dialog as the main window's settings button does.
+    void showModal()
+    {
+        if (const std::optional<SavedLists> saved = frmSET::showModal(
+                &owner, itemsAfterNoneEntry(cmbMAIN), itemsAfterNoneEntry(cmbLINE), *store, dialogs))
+            fillSavedLists(cmbMAIN, cmbLINE, saved->marks, saved->lines);
     }
 
     frmSET &openActive()
@@ -324,10 +332,9 @@ int takeScreenshots(int argc, char *argv[], const QString &folder)
     SettingsStore store(dir.filePath(u"Pelko.ini"_s));
     QWidget owner;
     owner.setWindowIcon(programIcon());
-    auto *marks = new QComboBox(&owner);
-    auto *lines = new QComboBox(&owner);
-    marks->addItems(LoadQuoteMarks(store).value());
-    lines->addItems(LoadRuleLines(store).value());
+    // The lists as the main window hands them over, without the none entry.
+    const QStringList marks = LoadQuoteMarks(store).value().mid(1);
+    const QStringList lines = LoadRuleLines(store).value().mid(1);
     FakeDialogs dialogs;
 
     frmSET dialog(&owner, marks, lines, store, dialogs);
@@ -589,7 +596,7 @@ void TestFrmSet::windowProperties()
             QCOMPARE(ownerClicks, 0);
         }
     });
-    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    f.showModal();
     QVERIFY(seen);
     if (ownerShown) {
         // The same click reaches the main window once the dialog has gone.
@@ -1403,7 +1410,7 @@ void TestFrmSet::showModalBuildsAfresh()
         QTest::mouseClick(dialog->findChild<QWidget *>(u"cmdOK"_s), Qt::LeftButton);
         checked = true;
     });
-    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    f.showModal();
     QVERIFY(checked);
     QVERIFY(f.owner.findChildren<frmSET *>().isEmpty());
     QCOMPARE(comboItems(f.cmbMAIN).last(), u"#"_s);
@@ -1419,7 +1426,7 @@ void TestFrmSet::showModalBuildsAfresh()
         QTest::mouseClick(dialog->findChild<QWidget *>(u"cmdADD"_s), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QWidget *>(u"cmdCAN"_s), Qt::LeftButton);
     });
-    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    f.showModal();
     QCOMPARE(shown, DefaultMarks + QStringList{u"#"_s});
     QVERIFY(f.owner.findChildren<frmSET *>().isEmpty());
     QCOMPARE(comboItems(f.cmbMAIN), QStringList{None} + DefaultMarks + QStringList{u"#"_s});
@@ -1434,17 +1441,17 @@ void TestFrmSet::showModalOnceAtATime()
     qsizetype openWhileOpen = -1;
     onModalDialog([&](frmSET *dialog) {
         QVERIFY(dialog);
-        frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+        f.showModal();
         openWhileOpen = f.owner.findChildren<frmSET *>().size();
         dialog->reject();
     });
-    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    f.showModal();
     QCOMPARE(openWhileOpen, qsizetype(1));
 
     // And once closed, it opens again.
     bool opened = false;
     onModalDialog([&](frmSET *dialog) { opened = dialog != nullptr; });
-    frmSET::showModal(&f.owner, f.cmbMAIN, f.cmbLINE, *f.store, f.dialogs);
+    f.showModal();
     QVERIFY(opened);
 }
 

@@ -1,4 +1,5 @@
 #include "quoting/lineconversion.h"
+#include "support/storeentries.h"
 #include "support/windowfixture.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
@@ -451,8 +452,8 @@ void TestMainWindow::stoppedStartUpSaves()
     QCOMPARE(f.read(window, u"TagData_2"_s), tagData);
     QCOMPARE(f.read(window, u"TagU_0"_s), tagU);
     if (!bad.isEmpty()) {
-        const qsizetype slash = bad.indexOf(u'/'), equals = bad.indexOf(u'=');
-        QCOMPARE(f.read(bad.left(slash), bad.mid(slash + 1, equals - slash - 1)), badAfter);
+        const test::StoreEntry entry = test::parseStoreEntry(bad);
+        QCOMPARE(f.read(entry.section, entry.key), badAfter);
     }
 
     // The next start goes on past the value that stopped this one.

@@ -2,6 +2,7 @@
 // characters, refused input and failing output.
 
 #include "settings/settingsstore.h"
+#include "support/storeentries.h"
 #include "version.h"
 
 #include <QDir>
@@ -59,17 +60,6 @@ QByteArray mixedText(qsizetype size)
         text += '\n';
     }
     return text;
-}
-
-// A store entry written as "Section/Key=value"; the value may hold further "=".
-void writeEntries(SettingsStore &store, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const qsizetype slash = entry.indexOf(u'/');
-        const qsizetype equals = entry.indexOf(u'=');
-        store.WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                           entry.mid(equals + 1));
-    }
 }
 
 } // namespace
@@ -367,7 +357,7 @@ void TestPelkoQuote::storeDefaults()
 
     {
         SettingsStore store(storeFile());
-        writeEntries(store, entries);
+        test::writeStoreEntries(store, entries);
         QVERIFY(store.sync());
     }
     const FilterRun result = run(arguments, "abc\n def\n");
@@ -435,7 +425,7 @@ void TestPelkoQuote::storeCannotBeCopied()
     QFETCH(bool, runtimeFolder);
     {
         SettingsStore store(storeFile());
-        writeEntries(store, {u"Window/Mark=|"_s});
+        test::writeStoreEntries(store, {u"Window/Mark=|"_s});
         QVERIFY(store.sync());
     }
     const QString missing = m_home->filePath(u"no such folder"_s);

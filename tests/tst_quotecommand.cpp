@@ -2,6 +2,7 @@
 #include "settings/settingsstore.h"
 #include "support/fakeclipboard.h"
 #include "support/fakedialogs.h"
+#include "support/storeentries.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,17 +12,6 @@ using namespace pelko;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Store entries of a row, "Section/Key=value" each.
-void applySettings(SettingsStore &store, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const qsizetype slash = entry.indexOf(u'/');
-        const qsizetype equals = entry.indexOf(u'=');
-        store.WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                           entry.mid(equals + 1));
-    }
-}
 
 QuoteChoices choices(const QString &mark, const QString &line, int style)
 {
@@ -154,7 +144,7 @@ void TestQuoteCommand::quotes()
     QFETCH(int, style);
     QFETCH(QStringList, settings);
     QFETCH(QString, expected);
-    applySettings(*m_store, settings);
+    test::writeStoreEntries(*m_store, settings);
     m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
     m_clipboard.holdText(text);
 

@@ -72,8 +72,9 @@ int main(int argc, char *argv[])
                      &pelko::frmMAIN::bringToFront);
 
     window.setSettingsDialog([&] {
-        pelko::frmSET::showModal(&window, window.quoteMarkList(), window.ruleLineList(), store,
-                                 services.dialogs());
+        if (const auto saved = pelko::frmSET::showModal(&window, window.quoteMarks(), window.ruleLines(),
+                                                        store, services.dialogs()))
+            window.showSavedLists(saved->marks, saved->lines);
     });
 
     window.startUp();

@@ -1,16 +1,18 @@
 #include "cli/filteroptions.h"
 
+#include "settings/quotesettings.h"
+#include "settings/schema.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
+
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace pelko {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString Window = u"Window"_s;
-const QString System = u"System"_s;
 
 QString wholeNumberError(const QString &name, const QString &value)
 {
@@ -124,23 +126,24 @@ struct OptionEntry
     const char16_t *help; // lines after the first are indented by the caller
 };
 
-// One table drives both the parser and --help, so the two cannot drift apart.
+// One table drives both the parser and --help, so the two cannot drift apart. The help names
+// settings as the settings table has them: see expandSettingNames().
 const OptionEntry Options[] = {
     {u"--mark", u"TEXT", setMark,
      u"quote mark put before every line, \"（なし）\" for none\n"
-     u"(default: \"Window\"/\"Mark\"; on a fresh store \">\")"},
+     u"(default: {Mark}; on a fresh store \"{FirstMark}\")"},
     {u"--no-mark", u"", setNoMark, u"no quote mark"},
     {u"--rule", u"TEXT", setRule,
      u"frame the quotation with rule lines of TEXT repeated\n"
      u"--rule-width times, \"（なし）\" for none\n"
-     u"(default: \"Window\"/\"Line\"; on a fresh store none)"},
+     u"(default: {Line}; on a fresh store none)"},
     {u"--no-rule", u"", setNoRule, u"no rule lines"},
     {u"--rule-width", u"N", setRuleWidth,
      u"how many times the rule text is repeated, at least once\n"
-     u"(default: \"System\"/\"LineWidth\", 40)"},
+     u"(default: {LineWidth}, {LineWidth.default})"},
     {u"--style", u"N|NAME", setStyle,
      u"line form, by number or by name\n"
-     u"(default: \"Window\"/\"Style\", 普通):\n"
+     u"(default: {Style}, {Style.default}):\n"
      u"  0 普通          as it stands\n"
      u"  1 前詰め        leading half- and full-width spaces\n"
      u"                  removed\n"
@@ -150,19 +153,19 @@ const OptionEntry Options[] = {
      u"  5 空白／前詰め  as 空白, leading spaces removed"},
     {u"--space-width", u"N", setSpaceWidth,
      u"indent 空白 and 空白／前詰め by N - 1 full-width spaces\n"
-     u"(default: \"System\"/\"SpaceWidth\", 5)"},
+     u"(default: {SpaceWidth}, {SpaceWidth.default})"},
     {u"--html", u"", setHtml,
      u"wrap the mark, the rule lines and the text in the main\n"
-     u"window's HTML decoration (\"Window\"/\"TagData_0\" to\n"
-     u"\"TagS_2\") (default: \"Window\"/\"Tag\", off)"},
+     u"window's HTML decoration ({TagData_0} to\n"
+     u"{TagS_2.key}) (default: {Tag}, {Tag.default})"},
     {u"--no-html", u"", setNoHtml, u"no HTML decoration"},
     {u"--br", u"", setBr,
      u"with --html, end every line with \"<br>\" alone, so that\n"
-     u"the result is one line (default: \"Window\"/\"TagBR\", off)"},
+     u"the result is one line (default: {TagBR}, {TagBR.default})"},
     {u"--no-br", u"", setNoBr, u"with --html, end lines with line ends"},
     {u"--crlf", u"", setCrLf,
      u"end output lines with CR LF (default: LF, or CR LF when\n"
-     u"\"System\"/\"LineBreak\" is \"CRLF\")"},
+     u"{LineBreak} is \"{KeepCrLf}\")"},
     {u"--lf", u"", setLf, u"end output lines with LF"},
     {u"-h, --help", u"", setHelp, u"show this help and exit"},
     {u"--version", u"", setVersion, u"show the version and exit"},
@@ -179,16 +182,88 @@ const OptionEntry *findOption(QStringView name)
     return nullptr;
 }
 
-bool storedFlag(const SettingsStore &store, const QString &key)
+// The row of the settings table for a key as the store spells it ("TagData_0"), or null.
+const Setting *settingNamed(QStringView key)
 {
-    return ParseFlagText(store.ReadSetting(Window, key, u"0"_s)).value_or(false);
+    for (const Setting &setting : Settings::All) {
+        if (setting.key.isEmpty() || !key.startsWith(setting.key))
+            continue;
+        const QStringView index = key.sliced(setting.key.size());
+        if (index.isEmpty() ||
+            std::all_of(index.begin(), index.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return &setting;
+    }
+    return nullptr;
 }
 
-LineStyle storedStyle(const SettingsStore &store)
+// In a help text, "{Key}" becomes "Section"/"Key", "{Key.key}" "Key" alone and
+// "{Key.default}" the value a missing key stands for; "{FirstMark}" is the first quote mark
+// of a fresh store and "{KeepCrLf}" the text that keeps CR LF line ends.
+QString expandSettingNames(const QString &text)
 {
-    // A name that is no line form leaves the window without a selection, which quotes plainly.
-    const qsizetype index = LineStyleNames().indexOf(store.ReadSetting(Window, u"Style"_s, u"普通"_s));
-    return index < 0 ? LineStyle::Plain : static_cast<LineStyle>(index);
+    static const QRegularExpression token(u"\\{(\\w+)(\\.key|\\.default)?\\}"_s);
+    QString result;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : token.globalMatch(text)) {
+        result += QStringView(text).sliced(done, match.capturedStart() - done);
+        done = match.capturedEnd();
+        const QString name = match.captured(1);
+        const QString part = match.captured(2);
+        if (name == u"FirstMark") {
+            result += defaultQuoteMarks().first();
+        } else if (name == u"KeepCrLf") {
+            result += KeepCrLf;
+        } else if (const Setting *setting = settingNamed(name); !setting) {
+            result += match.captured(); // a slip in the help text shows as it is written
+        } else if (part == u".key") {
+            result += u'"' + name + u'"';
+        } else if (part == u".default") {
+            if (setting->form == ValueForm::Flag)
+                result += ParseFlagText(setting->defaultValue()).value_or(false) ? u"on"_s : u"off"_s;
+            else
+                result += setting->defaultText;
+        } else {
+            result += u"\"%1\"/\"%2\""_s.arg(setting->sectionName(), name);
+        }
+    }
+    result += QStringView(text).sliced(done);
+    return result;
+}
+
+// Each flag on its own: one that does not convert counts as off.
+bool storedFlag(const SettingsStore &store, const Setting &setting)
+{
+    return ParseFlagText(readSetting(store, setting)).value_or(false);
+}
+
+bool storedFlag(const SettingsStore &store, const Setting &setting, std::size_t index)
+{
+    return ParseFlagText(readSetting(store, setting, index)).value_or(false);
+}
+
+// The window's last choices as the store keeps them.
+QuoteChoices storedChoices(const SettingsStore &store)
+{
+    using namespace Settings;
+    QuoteChoices choices;
+    choices.Mark = readMarkChoice(store);
+    choices.Line = readLineChoice(store);
+    // A name that is no line form leaves the window without a selection.
+    const qsizetype style = LineStyleNames().indexOf(readSetting(store, Style));
+    if (style >= 0)
+        choices.Style = static_cast<LineStyle>(style);
+    choices.Decorate = storedFlag(store, Tag);
+    TagSettings &tags = choices.Tags;
+    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
+        tags.TagData[i] = readSetting(store, TagData, i);
+    for (std::size_t c = 0; c < tags.TagB.size(); ++c) {
+        tags.TagB[c] = storedFlag(store, TagB, c);
+        tags.TagI[c] = storedFlag(store, TagI, c);
+        tags.TagU[c] = storedFlag(store, TagU, c);
+        tags.TagS[c] = storedFlag(store, TagS, c);
+    }
+    tags.TagBR = storedFlag(store, TagBR);
+    return choices;
 }
 
 } // namespace
@@ -236,38 +311,27 @@ ParsedArguments parseFilterArguments(const QStringList &arguments)
 
 QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store)
 {
-    QuoteOptions options;
-    options.Mark = arguments.mark
-                       ? *arguments.mark
-                       : store.ReadSetting(Window, u"Mark"_s, store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s));
-    options.Line = arguments.line ? *arguments.line
-                                  : store.ReadSetting(Window, u"Line"_s,
-                                                      store.ReadSetting(u"Lines"_s, u"0"_s, NoneEntry()));
-    options.LineWidth =
-        arguments.lineWidth ? *arguments.lineWidth : ReadIntegerSetting(store, System, u"LineWidth"_s, 40);
-    options.SpaceWidth =
-        arguments.spaceWidth ? *arguments.spaceWidth : ReadIntegerSetting(store, System, u"SpaceWidth"_s, 5);
-    options.Style = arguments.style ? *arguments.style : storedStyle(store);
-    options.Decorate = arguments.decorate ? *arguments.decorate : storedFlag(store, u"Tag"_s);
+    QuoteChoices choices = storedChoices(store);
+    if (arguments.mark)
+        choices.Mark = *arguments.mark;
+    if (arguments.line)
+        choices.Line = *arguments.line;
+    if (arguments.style)
+        choices.Style = *arguments.style;
+    if (arguments.decorate)
+        choices.Decorate = *arguments.decorate;
+    if (arguments.lineBreakTag)
+        choices.Tags.TagBR = *arguments.lineBreakTag;
 
-    TagSettings &tags = options.Tags;
-    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
-        tags.TagData[i] = store.ReadSetting(Window, u"TagData_"_s + QString::number(i), QString());
-    for (std::size_t c = 0; c < tags.TagB.size(); ++c) {
-        const QString column = QString::number(c);
-        tags.TagB[c] = storedFlag(store, u"TagB_"_s + column);
-        tags.TagI[c] = storedFlag(store, u"TagI_"_s + column);
-        tags.TagU[c] = storedFlag(store, u"TagU_"_s + column);
-        tags.TagS[c] = storedFlag(store, u"TagS_"_s + column);
-    }
-    tags.TagBR = arguments.lineBreakTag ? *arguments.lineBreakTag : storedFlag(store, u"TagBR"_s);
-
-    // "<br>" stays as it is; a CR LF line end becomes the platform's LF unless asked for.
-    const bool crLf =
-        arguments.crLf ? *arguments.crLf : store.ReadSetting(System, u"LineBreak"_s, QString()) == u"CRLF"_s;
-    options.LineEnd = ChooseLineEnd(options.Decorate, tags);
-    if (options.LineEnd == u"\r\n"_s && !crLf)
-        options.LineEnd = u"\n"_s;
+    // The same rules as the main window's quote command: the line end of the desktop, and the
+    // widths from the store where the command line names none.
+    const bool keepCrLf = arguments.crLf ? *arguments.crLf : storeKeepsCrLf(store);
+    const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), keepCrLf);
+    QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+    if (arguments.lineWidth)
+        options.LineWidth = *arguments.lineWidth;
+    if (arguments.spaceWidth)
+        options.SpaceWidth = *arguments.spaceWidth;
     return options;
 }
 
@@ -292,7 +356,7 @@ QString filterHelpText(const QString &storeFile)
             head += u' ';
             head += QStringView(option.valueName);
         }
-        const QStringList lines = QStringView(option.help).toString().split(u'\n');
+        const QStringList lines = expandSettingNames(QStringView(option.help).toString()).split(u'\n');
         if (head.size() > column)
             text += head + u'\n' + indent;
         else

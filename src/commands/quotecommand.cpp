@@ -3,8 +3,8 @@
 #include "platform/busycursor.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "settings/schema.h"
 #include "settings/settingsstore.h"
-#include "settings/valueforms.h"
 
 #include <QFile>
 #include <QtNumeric>
@@ -16,19 +16,12 @@ namespace pelko {
 
 namespace {
 
-const QString System = QStringLiteral("System");
-
 // Longer clipboard texts are more than the programs that paste them could take: lengths of
 // 32 bits are common among them (GTK's selection data, the strings of Qt 5).
 constexpr qsizetype MostCodeUnits = std::numeric_limits<int>::max();
 // The quotation in UTF-16, and the UTF-8 copy, up to three bytes a code unit, that the
 // clipboard makes for a paste.
 constexpr qint64 BytesPerCodeUnit = 2 + 3;
-
-bool usesSpaceWidth(LineStyle style)
-{
-    return style == LineStyle::Space || style == LineStyle::SpacePacked;
-}
 
 // The quotation of one empty line: the frame of every line and both rule lines.
 qsizetype emptyLineQuotation(const QuoteOptions &options)
@@ -75,36 +68,6 @@ QString QuotedMessage()
 QString TooLargeMessage()
 {
     return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
-}
-
-QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store)
-{
-    static const QString crLf = QStringLiteral("\r\n");
-    if (!lineEnd.endsWith(crLf))
-        return lineEnd;
-    if (store.ReadSetting(System, QStringLiteral("LineBreak"), QString()) == QLatin1StringView("CRLF"))
-        return lineEnd;
-    return lineEnd.chopped(2) + QLatin1Char('\n');
-}
-
-QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
-                                const QString &lineEnd)
-{
-    QuoteOptions options;
-    // A list without a selection shows an empty text, and nothing is what the user sees
-    // chosen there: no mark and no rule lines, rather than empty rule lines and, with
-    // decoration, an empty <font> element before every line.
-    options.Mark = choices.Mark.isEmpty() ? NoneEntry() : choices.Mark;
-    options.Line = choices.Line.isEmpty() ? NoneEntry() : choices.Line;
-    options.Style = choices.Style.value_or(LineStyle::Plain);
-    options.Decorate = decorate;
-    options.Tags = choices.Tags;
-    options.LineEnd = lineEnd;
-    if (options.Line != NoneEntry())
-        options.LineWidth = ReadIntegerSetting(store, System, QStringLiteral("LineWidth"), 40);
-    if (usesSpaceWidth(options.Style))
-        options.SpaceWidth = ReadIntegerSetting(store, System, QStringLiteral("SpaceWidth"), 5);
-    return options;
 }
 
 qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
@@ -188,7 +151,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     result.reset();
     busy.release();
 
-    if (ReadIntegerSetting(store, System, QStringLiteral("AddCheck"), 1) == 1)
+    if (readInteger(store, Settings::AddCheck) == 1)
         dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
 }
 

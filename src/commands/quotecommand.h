@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quoting/lineconversion.h"
+#include "settings/quotesettings.h"
 
 #include <optional>
 
@@ -10,30 +10,9 @@ class Clipboard;
 class Dialogs;
 class SettingsStore;
 
-// The main window's choices at the moment a command runs.
-struct QuoteChoices
-{
-    QString Mark;                   // the quote mark, or "（なし）"
-    QString Line;                   // the rule-line text, or "（なし）"
-    std::optional<LineStyle> Style; // nullopt when no line form is selected
-    bool Decorate = false;          // "HTMLタグを付加する"
-    TagSettings Tags;
-};
-
 QString InvalidClipboardMessage(); // "クリップボードに格納されているデータが無効です。"
 QString QuotedMessage();           // "引用符をつけましたよ～"
 QString TooLargeMessage();         // the quotation would not fit in memory
-
-// Clipboard text uses the desktop's line end: a CR LF at the end of lineEnd becomes LF
-// unless the store's "System"/"LineBreak" is "CRLF". "<br>" alone stays as it is.
-QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store);
-
-// The options of one run. The widths come from the store, read only when used, and
-// fall back to their defaults when the stored text is no 16-bit whole number. With no
-// line form selected the run quotes plainly rather than producing nothing, and a list
-// without a selection (an empty text) counts as "（なし）".
-QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
-                                const QString &lineEnd);
 
 // An upper bound of QuoteText(text, options, PlatformTextRules).size(), worked out without
 // building the quotation; the largest qsizetype when the bound is larger still.

@@ -2,12 +2,14 @@
 
 #include "commands/testpage.h"
 #include "mainwindow/frmabout.h"
+#include "mainwindow/quotelists.h"
 #include "pickers/frmfont.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/tray.h"
+#include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
@@ -58,8 +60,6 @@ constexpr std::array<quint32, 3> ColumnFields{0x00FEFFEC, 0x00FFE8EC, 0x00E8F4FF
 constexpr std::array<int, 3> ColumnLefts{120, 960, 1800};
 constexpr std::array<int, 3> PickerLefts{720, 1560, 2400};
 constexpr std::array<int, 3> FlagLefts{240, 1080, 1920};
-
-const QString Window = u"Window"_s;
 
 QString indexed(const QString &prefix, std::size_t index)
 {
@@ -347,37 +347,36 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
     fillList(m_cmbLINE, *lines);
 
     const Twips twips = Twips::of(this);
-    const std::optional<float> top = ParseNumberText(m_store.ReadSetting(Window, u"Top"_s, u"0"_s));
+    using namespace Settings;
+    const std::optional<float> top = ParseNumberText(readSetting(m_store, Top));
     if (!top) {
-        m_unreadableKey = u"Top"_s;
+        m_unreadableKey = Top.keyName();
         return false;
     }
     move(x(), twips.toPixels(*top));
-    m_restored.insert(u"Top"_s);
-    const std::optional<float> left = ParseNumberText(m_store.ReadSetting(Window, u"Left"_s, u"0"_s));
+    m_restored.insert(Top.keyName());
+    const std::optional<float> left = ParseNumberText(readSetting(m_store, Left));
     if (!left) {
-        m_unreadableKey = u"Left"_s;
+        m_unreadableKey = Left.keyName();
         return false;
     }
     move(twips.toPixels(*left), y());
-    m_restored.insert(u"Left"_s);
+    m_restored.insert(Left.keyName());
 
-    const QString firstMark = m_store.ReadSetting(u"Marks"_s, u"1"_s, u">"_s);
-    selectItem(m_cmbMAIN, m_store.ReadSetting(Window, u"Mark"_s, firstMark));
-    const QString noLine = m_store.ReadSetting(u"Lines"_s, u"0"_s, NoneEntry());
-    selectItem(m_cmbLINE, m_store.ReadSetting(Window, u"Line"_s, noLine));
-    selectItem(m_cmbSTYLE, m_store.ReadSetting(Window, u"Style"_s, LineStyleNames().first()));
-    m_restored.unite(QSet<QString>{u"Mark"_s, u"Line"_s, u"Style"_s});
+    selectItem(m_cmbMAIN, readMarkChoice(m_store));
+    selectItem(m_cmbLINE, readLineChoice(m_store));
+    selectItem(m_cmbSTYLE, readSetting(m_store, Style));
+    m_restored.unite(QSet<QString>{Mark.keyName(), Line.keyName(), Style.keyName()});
 
-    visible = ParseBooleanText(m_store.ReadSetting(Window, u"Visible"_s, u"True"_s));
+    visible = ParseBooleanText(readSetting(m_store, Visible));
     if (!visible) {
-        m_unreadableKey = u"Visible"_s;
+        m_unreadableKey = Visible.keyName();
         return false;
     }
-    m_restored.insert(u"Visible"_s);
+    m_restored.insert(Visible.keyName());
 
-    auto readFlag = [this](const QString &key, QCheckBox *box) {
-        const std::optional<bool> on = ParseFlagText(m_store.ReadSetting(Window, key, u"0"_s));
+    auto readFlag = [this](const QString &key, const QString &stored, QCheckBox *box) {
+        const std::optional<bool> on = ParseFlagText(stored);
         if (!on) {
             m_unreadableKey = key;
             return false;
@@ -386,21 +385,21 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
         m_restored.insert(key);
         return true;
     };
-    if (!readFlag(u"Tag"_s, m_chkTag))
+    if (!readFlag(Settings::Tag.keyName(), readSetting(m_store, Settings::Tag), m_chkTag))
         return false;
     for (std::size_t i = 0; i < m_txtTag.size(); ++i) {
-        m_txtTag[i]->setText(m_store.ReadSetting(Window, indexed(u"TagData_"_s, i), QString()));
-        m_restored.insert(indexed(u"TagData_"_s, i));
+        m_txtTag[i]->setText(readSetting(m_store, TagData, i));
+        m_restored.insert(TagData.keyName(i));
     }
-    const std::array<std::pair<QString, std::array<QCheckBox *, 3> *>, 4> flagRows{
-        {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
-    for (const auto &[prefix, flags] : flagRows) {
+    const std::array<std::pair<const Setting *, std::array<QCheckBox *, 3> *>, 4> flagRows{
+        {{&TagB, &m_chkB}, {&TagI, &m_chkI}, {&TagU, &m_chkU}, {&TagS, &m_chkS}}};
+    for (const auto &[setting, flags] : flagRows) {
         for (std::size_t column = 0; column < 3; ++column) {
-            if (!readFlag(indexed(prefix, column), (*flags)[column]))
+            if (!readFlag(setting->keyName(column), readSetting(m_store, *setting, column), (*flags)[column]))
                 return false;
         }
     }
-    if (!readFlag(u"TagBR"_s, m_chkBR))
+    if (!readFlag(TagBR.keyName(), readSetting(m_store, TagBR), m_chkBR))
         return false;
 
     layOutPanel();
@@ -442,24 +441,25 @@ void frmMAIN::shutDown(SaveFailureReport report)
 
 QList<std::pair<QString, QString>> frmMAIN::savedState() const
 {
+    using namespace Settings;
     QList<std::pair<QString, QString>> state;
     const Twips twips = Twips::of(this);
-    state.append({u"Top"_s, NumberText(twips.fromPixels(y()))});
-    state.append({u"Left"_s, NumberText(twips.fromPixels(x()))});
-    state.append({u"Mark"_s, m_cmbMAIN->currentText()});
-    state.append({u"Line"_s, m_cmbLINE->currentText()});
-    state.append({u"Style"_s, m_cmbSTYLE->currentText()});
-    state.append({u"Visible"_s, BooleanText(isVisible())});
-    state.append({u"Tag"_s, FlagText(m_chkTag->isChecked())});
+    state.append({Top.keyName(), NumberText(twips.fromPixels(y()))});
+    state.append({Left.keyName(), NumberText(twips.fromPixels(x()))});
+    state.append({Mark.keyName(), m_cmbMAIN->currentText()});
+    state.append({Line.keyName(), m_cmbLINE->currentText()});
+    state.append({Style.keyName(), m_cmbSTYLE->currentText()});
+    state.append({Visible.keyName(), BooleanText(isVisible())});
+    state.append({Settings::Tag.keyName(), FlagText(m_chkTag->isChecked())});
     for (std::size_t i = 0; i < m_txtTag.size(); ++i)
-        state.append({indexed(u"TagData_"_s, i), m_txtTag[i]->text()});
-    const std::array<std::pair<QString, const std::array<QCheckBox *, 3> *>, 4> flagRows{
-        {{u"TagB_"_s, &m_chkB}, {u"TagI_"_s, &m_chkI}, {u"TagU_"_s, &m_chkU}, {u"TagS_"_s, &m_chkS}}};
-    for (const auto &[prefix, flags] : flagRows) {
+        state.append({TagData.keyName(i), m_txtTag[i]->text()});
+    const std::array<std::pair<const Setting *, const std::array<QCheckBox *, 3> *>, 4> flagRows{
+        {{&TagB, &m_chkB}, {&TagI, &m_chkI}, {&TagU, &m_chkU}, {&TagS, &m_chkS}}};
+    for (const auto &[setting, flags] : flagRows) {
         for (std::size_t column = 0; column < 3; ++column)
-            state.append({indexed(prefix, column), FlagText((*flags)[column]->isChecked())});
+            state.append({setting->keyName(column), FlagText((*flags)[column]->isChecked())});
     }
-    state.append({u"TagBR"_s, FlagText(m_chkBR->isChecked())});
+    state.append({TagBR.keyName(), FlagText(m_chkBR->isChecked())});
     return state;
 }
 
@@ -471,10 +471,10 @@ bool frmMAIN::saveState()
     // only through the value that stopped start-up. That value could not be read, so it is
     // replaced by what its control holds, and the next start gets past it.
     for (const auto &[key, value] : savedState()) {
-        const bool position = key == u"Top"_s || key == u"Left"_s;
+        const bool position = key == Settings::Top.key || key == Settings::Left.key;
         if (m_restored.contains(key) || key == m_unreadableKey ||
             (!position && value != m_startState.value(key)))
-            m_store.WriteSetting(Window, key, value);
+            m_store.WriteSetting(Section::Window.toString(), key, value);
     }
     return m_store.sync();
 }
@@ -518,6 +518,21 @@ QuoteChoices frmMAIN::currentChoices() const
     }
     choices.Tags.TagBR = m_chkBR->isChecked();
     return choices;
+}
+
+QStringList frmMAIN::quoteMarks() const
+{
+    return itemsAfterNoneEntry(m_cmbMAIN);
+}
+
+QStringList frmMAIN::ruleLines() const
+{
+    return itemsAfterNoneEntry(m_cmbLINE);
+}
+
+void frmMAIN::showSavedLists(const QStringList &marks, const QStringList &lines)
+{
+    fillSavedLists(m_cmbMAIN, m_cmbLINE, marks, lines);
 }
 
 QLineEdit *frmMAIN::txtTag(int index) const
@@ -578,7 +593,7 @@ void frmMAIN::cmdTag_Click(int index)
             box->setText(*color);
     } else if (index >= 3 && index <= 5) {
         m_Tag = QString::number(index);
-        frmFont dialog(*this, m_platform.fontFamilies);
+        frmFont dialog(*this, txtTag(m_Tag.toInt()), m_platform.fontFamilies);
         dialog.exec();
     }
 }

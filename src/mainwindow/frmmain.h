@@ -62,8 +62,11 @@ public:
     // and menu item do nothing beyond their focus rule.
     void setSettingsDialog(std::function<void()> showModally) { m_showSettings = std::move(showModally); }
 
-    QComboBox *quoteMarkList() const { return m_cmbMAIN; }
-    QComboBox *ruleLineList() const { return m_cmbLINE; }
+    // The quote marks and rule lines of the two drop-downs, without the none entry: what the
+    // settings dialog edits. showSavedLists() refills the drop-downs with what it saved.
+    QStringList quoteMarks() const;
+    QStringList ruleLines() const;
+    void showSavedLists(const QStringList &marks, const QStringList &lines);
     // The decoration text box at index (0 to 11), or nullptr.
     QLineEdit *txtTag(int index) const;
     // The index, as text, of the face box that the font list writes into: that of the

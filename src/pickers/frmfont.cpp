@@ -1,6 +1,5 @@
 #include "pickers/frmfont.h"
 
-#include "mainwindow/frmmain.h"
 #include "platform/fontfamilies.h"
 #include "widgets/looks.h"
 #include "widgets/twips.h"
@@ -26,9 +25,10 @@ bool isHiddenFace(const QString &name)
 
 } // namespace
 
-frmFont::frmFont(frmMAIN &owner, FontFamilies &fonts)
+frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
     : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
+    , m_target(target)
 {
     setObjectName(u"frmFont"_s);
     setWindowTitle(u"フォント選択"_s);
@@ -64,7 +64,6 @@ frmFont::frmFont(frmMAIN &owner, FontFamilies &fonts)
 
     fillList(fonts);
 
-    m_target = owner.txtTag(owner.Tag().toInt());
     if (m_target) {
         // With the same name twice, the last one stays selected.
         for (int row = 0; row < m_lstFont->count(); ++row) {

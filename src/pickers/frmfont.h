@@ -11,18 +11,18 @@ class QPushButton;
 namespace pelko {
 
 class FontFamilies;
-class frmMAIN;
 
-// The font list for a face box of the main window: the box at the window's Tag. Built
-// anew for every opening; "OK" writes the selected name (or nothing selected: the empty
-// text) into the box, "キャンセル" and the close box leave it as it was.
+// The font list for a face box of the main window. Built anew for every opening; "OK"
+// writes the selected name (or nothing selected: the empty text) into the box, "キャンセル"
+// and the close box leave it as it was.
 class frmFont : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Fills the list from fonts and selects the row equal to the target box's text.
-    frmFont(frmMAIN &owner, FontFamilies &fonts);
+    // Fills the list from fonts and selects the row equal to the target box's text. owner
+    // gives the dialog its icon and its scale; target may be null (nothing is written then).
+    frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

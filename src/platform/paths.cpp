@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "settings/schema.h"
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,6 @@
 
 #ifndef PELKO_INSTALL_DOCDIR
 #define PELKO_INSTALL_DOCDIR "/usr/local/share/doc/pelko"
-#endif
-#ifndef PELKO_DEFAULT_HOMEPAGE
-#define PELKO_DEFAULT_HOMEPAGE ""
 #endif
 
 namespace pelko {
@@ -28,8 +26,7 @@ QString defaultTestPageFolder()
 
 QString testPageFolder(const SettingsStore &store)
 {
-    const QString chosen =
-        store.ReadSetting(QStringLiteral("System"), QStringLiteral("TestPageFolder"), QString());
+    const QString chosen = readSetting(store, Settings::TestPageFolder);
     return chosen.isEmpty() ? defaultTestPageFolder() : QDir::cleanPath(chosen);
 }
 
@@ -60,8 +57,7 @@ QString readMeFile()
 
 QUrl homePage(const SettingsStore &store)
 {
-    const QString address = store.ReadSetting(QStringLiteral("System"), QStringLiteral("HomePage"),
-                                              QStringLiteral(PELKO_DEFAULT_HOMEPAGE));
+    const QString address = readSetting(store, Settings::HomePage);
     if (address.isEmpty())
         return QUrl::fromLocalFile(readMeFile());
     return QUrl::fromUserInput(address);

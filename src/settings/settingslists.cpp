@@ -1,5 +1,7 @@
 #include "settings/settingslists.h"
 
+#include "quoting/lineconversion.h"
+#include "settings/schema.h"
 #include "settings/valueforms.h"
 
 #include <algorithm>
@@ -11,82 +13,83 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString systemSection = u"System"_s;
-const QString marksSection = u"Marks"_s;
-const QString linesSection = u"Lines"_s;
-const QString noneEntry = u"（なし）"_s;
-const QString layoutVersion = u"1.3"_s;
+// What the first-start test reads for a count that was never written.
+const QString neverWritten = u"-1"_s;
 
-void writeItems(SettingsStore &store, const QString &section, const QStringList &items)
+void writeItems(SettingsStore &store, const Setting &item, const QStringList &items)
 {
     for (qsizetype i = 0; i < items.size(); ++i)
-        store.WriteSetting(section, IntegerText(int(i + 1)), items[i]);
+        writeSetting(store, item, std::size_t(i + 1), items[i]);
 }
 
 // Keys 0 to the stored count, the none entry first.
-std::optional<QStringList> loadItems(SettingsStore &store, const QString &section, const QString &countKey)
+std::optional<QStringList> loadItems(SettingsStore &store, const Setting &item, const Setting &count)
 {
-    const std::optional<qint16> count = ParseIntegerText(store.ReadSetting(systemSection, countKey, u"0"_s));
-    if (!count)
+    const std::optional<qint16> stored = ParseIntegerText(readSetting(store, count));
+    if (!stored)
         return std::nullopt;
     // A negative count would load nothing, not even the none entry that the window needs as
     // its first item; such a list is just the none entry. The index is an int so that the
     // largest count, 32767, ends the loop.
-    const int last = std::max(int{*count}, 0);
+    const int last = std::max(int{*stored}, 0);
     QStringList items;
     items.reserve(last + 1);
     for (int i = 0; i <= last; ++i)
-        items.append(store.ReadSetting(section, IntegerText(i), QString()));
+        items.append(readSetting(store, item, std::size_t(i)));
     return items;
 }
 
-void rewriteList(SettingsStore &store, const QString &section, const QString &countKey, QStringList items)
+void rewriteList(SettingsStore &store, const Setting &item, const Setting &count, QStringList items)
 {
     // A count above the 16-bit range would not read back, and the next start could load no
     // list at all; keep the items that a count can hold.
     if (items.size() > std::numeric_limits<qint16>::max())
         items.resize(std::numeric_limits<qint16>::max());
-    store.DeleteSection(section);
-    store.WriteSetting(systemSection, countKey, IntegerText(int(items.size())));
-    if (section == linesSection)
-        store.WriteSetting(linesSection, u"0"_s, noneEntry);
-    writeItems(store, section, items);
+    store.DeleteSection(item.sectionName());
+    writeInteger(store, count, int(items.size()));
+    if (item.section == Settings::LineItem.section)
+        writeSetting(store, item, 0, NoneEntry());
+    writeItems(store, item, items);
 }
 
 } // namespace
 
 std::optional<QStringList> LoadQuoteMarks(SettingsStore &store)
 {
-    store.WriteSetting(marksSection, u"0"_s, noneEntry);
+    using namespace Settings;
+    writeSetting(store, MarkItem, 0, NoneEntry());
     // A count that was never written means a first start.
-    if (store.ReadSetting(systemSection, u"MarksNo"_s, u"-1"_s) == u"-1") {
-        writeItems(store, marksSection, {u">"_s, u">>"_s, u"》"_s, u"＞"_s, u"|"_s});
-        store.WriteSetting(systemSection, u"MarksNo"_s, u"5"_s);
+    if (store.ReadSetting(MarksNo.sectionName(), MarksNo.keyName(), neverWritten) == neverWritten) {
+        const QStringList marks = defaultQuoteMarks();
+        writeItems(store, MarkItem, marks);
+        writeInteger(store, MarksNo, int(marks.size()));
     }
-    return loadItems(store, marksSection, u"MarksNo"_s);
+    return loadItems(store, MarkItem, MarksNo);
 }
 
 std::optional<QStringList> LoadRuleLines(SettingsStore &store)
 {
-    store.WriteSetting(linesSection, u"0"_s, noneEntry);
+    using namespace Settings;
+    writeSetting(store, LineItem, 0, NoneEntry());
     // A store of another layout (or none) gets the default rule lines; keys above the
     // defaults stay but are no longer counted.
-    if (store.ReadSetting(systemSection, u"Version"_s, u"0"_s) != layoutVersion) {
-        store.WriteSetting(systemSection, u"Version"_s, layoutVersion);
-        writeItems(store, linesSection, {u"_"_s, u"-"_s, u"*"_s, u"="_s});
-        store.WriteSetting(systemSection, u"LinesNo"_s, u"4"_s);
+    if (readSetting(store, Version) != LayoutVersion) {
+        writeSetting(store, Version, LayoutVersion.toString());
+        const QStringList lines = defaultRuleLines();
+        writeItems(store, LineItem, lines);
+        writeInteger(store, LinesNo, int(lines.size()));
     }
-    return loadItems(store, linesSection, u"LinesNo"_s);
+    return loadItems(store, LineItem, LinesNo);
 }
 
 void RewriteQuoteMarks(SettingsStore &store, const QStringList &items)
 {
-    rewriteList(store, marksSection, u"MarksNo"_s, items);
+    rewriteList(store, Settings::MarkItem, Settings::MarksNo, items);
 }
 
 void RewriteRuleLines(SettingsStore &store, const QStringList &items)
 {
-    rewriteList(store, linesSection, u"LinesNo"_s, items);
+    rewriteList(store, Settings::LineItem, Settings::LinesNo, items);
 }
 
 } // namespace pelko

@@ -1,7 +1,7 @@
 #include "settingsdialog/frmset.h"
 
 #include "platform/dialogs.h"
-#include "quoting/lineconversion.h"
+#include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
@@ -12,7 +12,6 @@
 #include "widgets/twips.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,18 +34,6 @@ constexpr int ClientHeight = 3945;
 constexpr quint32 Grey = 0x00808080;
 constexpr quint32 White = 0x00FFFFFF;
 
-const QString System = u"System"_s;
-
-QStringList defaultQuoteMarks()
-{
-    return {u">"_s, u">>"_s, u"》"_s, u"＞"_s, u"|"_s};
-}
-
-QStringList defaultRuleLines()
-{
-    return {u"_"_s, u"-"_s, u"*"_s, u"="_s};
-}
-
 QStringList listItems(const QListWidget *list)
 {
     QStringList items;
@@ -54,22 +41,6 @@ QStringList listItems(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         items.append(list->item(i)->text());
     return items;
-}
-
-// Every item of the main window's list but the first, the none entry.
-QStringList itemsAfterNoneEntry(const QComboBox *list)
-{
-    QStringList items;
-    for (int i = 1; i < list->count(); ++i)
-        items.append(list->itemText(i));
-    return items;
-}
-
-void refill(QComboBox *list, const QStringList &items)
-{
-    list->clear();
-    list->addItem(NoneEntry());
-    list->addItems(items);
 }
 
 // The dialog open at the moment, so that a second opening (from the tray menu, which a
@@ -82,15 +53,13 @@ QPointer<frmSET> &openDialog()
 
 } // namespace
 
-frmSET::frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs)
+frmSET::frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
+               Dialogs &dialogs)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint)
-    , m_cmbMAIN(cmbMAIN)
-    , m_cmbLINE(cmbLINE)
     , m_store(store)
     , m_dialogs(dialogs)
 {
-    Q_ASSERT(cmbMAIN && cmbLINE);
     setObjectName(u"frmSET"_s);
     setWindowTitle(u"Pelko"_s);
     setFont(uiFont(9));
@@ -100,7 +69,7 @@ frmSET::frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsS
 
     buildControls();
     setTabOrderChain();
-    load(owner);
+    load(owner, marks, lines);
     m_chkOK->setFocus(Qt::OtherFocusReason);
 }
 
@@ -111,21 +80,25 @@ frmSET::~frmSET()
     disconnect(m_picTAB, nullptr, this, nullptr);
 }
 
-void frmSET::showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
-                       Dialogs &dialogs)
+std::optional<SavedLists> frmSET::showModal(QWidget *owner, const QStringList &marks,
+                                            const QStringList &lines, SettingsStore &store, Dialogs &dialogs)
 {
     if (frmSET *open = openDialog()) {
         open->raise();
         open->activateWindow();
-        return;
+        return std::nullopt;
     }
     // On the heap and guarded: the owner may go while the dialog runs (the session ends),
     // and takes its child with it.
-    QPointer<frmSET> dialog = new frmSET(owner, cmbMAIN, cmbLINE, store, dialogs);
+    QPointer<frmSET> dialog = new frmSET(owner, marks, lines, store, dialogs);
     openDialog() = dialog;
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->exec();
+    if (!dialog)
+        return std::nullopt;
+    const std::optional<SavedLists> saved = dialog->savedLists();
     delete dialog.data();
+    return saved;
 }
 
 void frmSET::buildControls()
@@ -245,7 +218,7 @@ void frmSET::setTabOrderChain()
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-void frmSET::load(QWidget *owner)
+void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &lines)
 {
     m_TabStrip.setPicture(&m_picTAB->surface());
     m_TabStrip.Add(u"一般"_s);
@@ -267,16 +240,16 @@ void frmSET::load(QWidget *owner)
 
     // The switch shows what the quote command will do: it confirms only for exactly 1, and
     // takes a text that is no number for the default, 1.
-    m_chkOK->setChecked(ReadIntegerSetting(m_store, System, u"AddCheck"_s, 1) == 1);
+    m_chkOK->setChecked(readInteger(m_store, Settings::AddCheck) == 1);
 
-    m_lstPELKO->addItems(itemsAfterNoneEntry(m_cmbMAIN));
-    m_lstLINE->addItems(itemsAfterNoneEntry(m_cmbLINE));
+    m_lstPELKO->addItems(marks);
+    m_lstLINE->addItems(lines);
 
     // Setting a text runs the check when it changes it; a stored empty text changes
     // nothing, so the check runs once more for it.
-    m_txtLINE->setText(m_store.ReadSetting(System, u"LineWidth"_s, u"40"_s));
+    m_txtLINE->setText(readSetting(m_store, Settings::LineWidth));
     checkNumberField(m_txtLINE);
-    m_txtSpace->setText(m_store.ReadSetting(System, u"SpaceWidth"_s, u"5"_s));
+    m_txtSpace->setText(readSetting(m_store, Settings::SpaceWidth));
     checkNumberField(m_txtSpace);
 }
 
@@ -362,23 +335,18 @@ void frmSET::cmdOK_Click()
 
 void frmSET::save()
 {
-    m_store.WriteSetting(System, u"AddCheck"_s, FlagText(m_chkOK->isChecked()));
+    using namespace Settings;
+    writeSetting(m_store, AddCheck, FlagText(m_chkOK->isChecked()));
 
-    const QStringList marks = listItems(m_lstPELKO);
-    RewriteQuoteMarks(m_store, marks);
-    refill(m_cmbMAIN, marks);
-    // The first quote mark; with no quote marks left, the none entry.
-    const int firstMark =
-        marks.isEmpty() ? 0 : m_cmbMAIN->findText(marks.first(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_cmbMAIN->setCurrentIndex(firstMark);
+    SavedLists saved{listItems(m_lstPELKO), listItems(m_lstLINE)};
+    RewriteQuoteMarks(m_store, saved.marks);
+    RewriteRuleLines(m_store, saved.lines);
 
-    RewriteRuleLines(m_store, listItems(m_lstLINE));
-    refill(m_cmbLINE, listItems(m_lstLINE));
-    m_cmbLINE->setCurrentIndex(0);
-
-    m_store.WriteSetting(System, u"LineWidth"_s, IntegerText(numberFieldValue(m_txtLINE->text(), 40)));
-    m_store.WriteSetting(System, u"SpaceWidth"_s, IntegerText(numberFieldValue(m_txtSpace->text(), 5)));
+    writeInteger(m_store, LineWidth, numberFieldValue(m_txtLINE->text(), defaultInteger(LineWidth)));
+    writeInteger(m_store, SpaceWidth, numberFieldValue(m_txtSpace->text(), defaultInteger(SpaceWidth)));
     m_store.sync();
+    m_saved = std::move(saved);
+    emit listsSaved(*m_saved);
 }
 
 void frmSET::keyPressEvent(QKeyEvent *event)

@@ -3,10 +3,11 @@
 #include "widgets/ctabstrip.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,27 +20,44 @@ class SettingsStore;
 class Shape;
 class SurfaceWidget;
 
+// The quote marks and rule lines as the settings dialog saved them, without the none entry.
+struct SavedLists
+{
+    QStringList marks;
+    QStringList lines;
+};
+
 // The settings dialog: the quote-mark and rule-line lists, the rule width, the indentation
-// width and the confirmation switch, on three pages under a self-drawn tab strip. It copies
-// the two lists from the main window's drop-down lists when it is built; OK writes every
-// setting to the store and refills both drop-downs, Cancel and the close box discard the
-// edits. Build one for every opening; showModal() does that.
+// width and the confirmation switch, on three pages under a self-drawn tab strip. It edits
+// the two lists it is given; OK writes every setting to the store and reports the lists it
+// saved, so that the main window can refill its drop-downs; Cancel and the close box discard
+// the edits. Build one for every opening; showModal() does that.
 class frmSET : public QDialog
 {
     Q_OBJECT
 
 public:
     // owner gives the dialog its icon and is blocked while it is open; it may be hidden
-    // (the program in the tray) or null. cmbMAIN and cmbLINE are the main window's
-    // quote-mark and rule-line lists, the none entry first.
-    frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs);
+    // (the program in the tray) or null. marks and lines are the items of the main window's
+    // quote-mark and rule-line lists after the none entry.
+    frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
+           Dialogs &dialogs);
     ~frmSET() override;
 
-    // Builds the dialog afresh, shows it modally and destroys it when it closes.
-    static void showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
-                          Dialogs &dialogs);
+    // Builds the dialog afresh, shows it modally and destroys it when it closes. The lists
+    // that OK saved; nullopt when the edits were discarded, or when a dialog was open
+    // already (it is brought forward instead).
+    static std::optional<SavedLists> showModal(QWidget *owner, const QStringList &marks,
+                                               const QStringList &lines, SettingsStore &store,
+                                               Dialogs &dialogs);
 
     const cTabStrip &tabStrip() const { return m_TabStrip; }
+    // What OK saved; nullopt before.
+    const std::optional<SavedLists> &savedLists() const { return m_saved; }
+
+signals:
+    // OK has written the settings; these are the lists now in the store.
+    void listsSaved(const pelko::SavedLists &lists);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -48,7 +66,7 @@ protected:
 private:
     void buildControls();
     void setTabOrderChain();
-    void load(QWidget *owner);
+    void load(QWidget *owner, const QStringList &marks, const QStringList &lines);
     void showSelectedPage();
 
     void picTAB_KeyDown(qint16 KeyCode, qint16 Shift);
@@ -60,11 +78,10 @@ private:
     void cmdOK_Click();
     void save();
 
-    QComboBox *m_cmbMAIN;
-    QComboBox *m_cmbLINE;
     SettingsStore &m_store;
     Dialogs &m_dialogs;
     cTabStrip m_TabStrip;
+    std::optional<SavedLists> m_saved;
 
     SurfaceWidget *m_picTAB = nullptr;
     std::array<QWidget *, 3> m_picTAB_Page{};

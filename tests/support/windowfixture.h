@@ -10,6 +10,7 @@
 #include "support/fakefontfamilies.h"
 #include "support/fakeshell.h"
 #include "support/faketray.h"
+#include "support/storeentries.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,15 +28,7 @@ public:
     ~WindowFixture() { closeWindow(); }
 
     // Entries "Section/Key=value" written before start-up.
-    void write(const QStringList &entries)
-    {
-        for (const QString &entry : entries) {
-            const qsizetype slash = entry.indexOf(u'/');
-            const qsizetype equals = entry.indexOf(u'=');
-            store->WriteSetting(entry.left(slash), entry.mid(slash + 1, equals - slash - 1),
-                                entry.mid(equals + 1));
-        }
-    }
+    void write(const QStringList &entries) { pelko::test::writeStoreEntries(*store, entries); }
 
     pelko::frmMAIN &start()
     {
