@@ -1,6 +1,11 @@
 # Desktop integration: one running copy per user, the desktop icons, and what
 # cmake --install and the Debian package put on the machine.
 
+# scripts/setup with stand-ins for dpkg-query and apt-get: the packages it would install.
+add_test(NAME setup_packages
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-setup.sh ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/setup-packages)
+
 if(NOT TARGET pelko)
     return()
 endif()
