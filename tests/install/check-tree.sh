@@ -159,6 +159,28 @@ if [[ -f $readme ]]; then
     grep -qF "/applications/$app_id.desktop" "$readme" || fail "ReadMe.html does not name $app_id.desktop"
     [[ $(wc -c <"$readme") -ge $(($(wc -c <"$source_dir/resources/ReadMe.html.in") - 200)) ]] ||
         fail "the installed ReadMe.html is shorter than resources/ReadMe.html.in"
+    while read -r anchor; do
+        grep -qF "id=\"$anchor\"" "$readme" || fail "ReadMe.html links to #$anchor, which it does not have"
+    done < <(grep -o 'href="#[^"]*"' "$readme" | sed 's/href="#//; s/"$//' | sort -u)
+    # The text from the line holding TEXT to the next heading of a chapter.
+    chapter_from() {
+        awk -v text="$1" 'found && /<h2 / { exit } index($0, text) { found = 1 } found' "$readme"
+    }
+    # Ending Pelko loses a quotation not yet pasted unless a clipboard manager takes it over:
+    # the chapter on the menus says so where it tells how to end, and names a manager that
+    # keeps it.
+    ending=$(chapter_from '<td>終了(<u>X</u>)</td>')
+    for text in 'id="clipboard-manager"' 'クリップボードマネージャー' '消えてしまいます' \
+        '<code>parcellite</code>' 'xfsettingsd' 'CopyQ'; do
+        grep -qF "$text" <<<"$ending" || fail "ReadMe.html, where it tells how to end Pelko, lacks '$text'"
+    done
+    # Which input methods reach a Qt 6 program, what a fcitx5 user installs, and what a uim
+    # user does.
+    input=$(chapter_from '<h2 id="input">')
+    for text in fcitx5-frontend-qt6 IBus 'uim には Qt 6 用のモジュールがありません' \
+        'uim をお使いの方へ' im-config fcitx5-mozc ibus-mozc; do
+        grep -qF "$text" <<<"$input" || fail "ReadMe.html's chapter on Japanese input lacks '$text'"
+    done
 fi
 man_text=$(mktemp -d)
 trap 'rm -rf "$man_text"' EXIT
