@@ -5,8 +5,10 @@
 # must find no error and no warning. When apt knows the Debian archive, it also checks that
 # apt could install the package with everything it depends on.
 #
-#   check-deb.sh CPACK BUILD_DIR WORK_DIR APP_ID VERSION SOURCE_DIR
+#   check-deb.sh CPACK BUILD_DIR WORK_DIR APP_ID VERSION SOURCE_DIR hardened|unhardened
 #
+# "unhardened" is a build without the hardening flags (a sanitizer or a debug build): its
+# programs are not checked for them.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
 set -u
@@ -18,6 +20,11 @@ work=$3
 app_id=$4
 version=$5
 source_dir=$6
+hardening=${7:-}
+if [[ $hardening != hardened && $hardening != unhardened ]]; then
+    echo "usage: check-deb.sh CPACK BUILD_DIR WORK_DIR APP_ID VERSION SOURCE_DIR hardened|unhardened" >&2
+    exit 1
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate appstreamcli lintian readelf; do
@@ -116,7 +123,7 @@ bash "$here/check-tree.sh" "$work/root" /usr "$app_id" "$version" "$source_dir" 
 # --- hardening: what dpkg-buildflags gives Debian's packages --------------------------------------
 for program in pelko pelko-quote; do
     binary=$work/root/usr/bin/$program
-    [[ -f $binary ]] || continue
+    [[ $hardening == hardened && -f $binary ]] || continue
     # Read whole first: grep -q would end the pipe early, and pipefail count that as a failure.
     headers=$(readelf -lW "$binary")
     dynamic=$(readelf -dW "$binary")
@@ -128,10 +135,12 @@ for program in pelko pelko-quote; do
 done
 # pelko-quote makes no call whose buffer size is known only at run time, so only the window
 # program shows the checked functions of _FORTIFY_SOURCE.
-if [[ -f $work/root/usr/bin/pelko ]]; then
+if [[ $hardening == hardened && -f $work/root/usr/bin/pelko ]]; then
     symbols=$(readelf -W --dyn-syms "$work/root/usr/bin/pelko")
     grep -Eq ' __[a-z]+_chk@' <<<"$symbols" || fail "pelko calls no checked function (-D_FORTIFY_SOURCE=2)"
 fi
+
+[[ $hardening == hardened ]] || echo "note: an unhardened build; its programs are not checked for the hardening flags"
 
 # --- lintian ---------------------------------------------------------------------------------------
 # At its default profile, as a packager runs it; an error or a warning fails. Lintian warns
@@ -143,7 +152,7 @@ if ((status == 1)); then
     fail "lintian did not run: $(cat "$work/lintian-stderr.txt")"
 elif ((status != 0)) || grep -q '^[EW]: ' "$work/lintian.txt"; then
     fail "lintian: $(grep '^[EW]: ' "$work/lintian.txt")"
-elif grep -Eq '^I: .* hardening-no-(relro|bindnow|pie)' "$work/lintian.txt"; then
+elif [[ $hardening == hardened ]] && grep -Eq '^I: .* hardening-no-(relro|bindnow|pie)' "$work/lintian.txt"; then
     fail "lintian: $(grep -E '^I: .* hardening-' "$work/lintian.txt")"
 else
     echo "ok: lintian finds no error and no warning ($(grep -c '^I: ' "$work/lintian.txt") notes)"
