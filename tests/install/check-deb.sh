@@ -172,6 +172,27 @@ if command -v apt-get >/dev/null 2>&1 && apt-cache show libqt6widgets6 >/dev/nul
         cat "$work/apt.txt" >&2
         fail "apt-get install --simulate $deb"
     fi
+    # With its recommendations, as apt installs by default, on machines that have only an
+    # input method (a stand-in package of that name): a fcitx5 user gets fcitx5's Qt 6
+    # frontend, an ibus user does not.
+    for case in "fcitx5 would" "ibus would-not"; do
+        read -r method expected <<<"$case"
+        printf 'Package: %s\nStatus: install ok installed\nPriority: optional\nSection: utils\nMaintainer: none <none@example.org>\nArchitecture: all\nVersion: 1\nDescription: stand-in\n\n' \
+            "$method" >"$work/status-$method"
+        if ! apt-get install --simulate -o Dir::State::status="$work/status-$method" "$deb" \
+            >"$work/apt-$method.txt" 2>&1; then
+            cat "$work/apt-$method.txt" >&2
+            fail "apt-get install --simulate $deb with $method installed"
+            continue
+        fi
+        actual=would-not
+        grep -q '^Inst fcitx5-frontend-qt6 ' "$work/apt-$method.txt" && actual=would
+        if [[ $actual == "$expected" ]]; then
+            echo "ok: with $method installed, apt ${expected/-/ } install fcitx5-frontend-qt6"
+        else
+            fail "with $method installed, apt ${actual/-/ } install fcitx5-frontend-qt6"
+        fi
+    done
 else
     echo "note: apt has no package lists; the apt check is left out"
 fi
