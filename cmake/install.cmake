@@ -24,7 +24,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${PELKO_DOCDIR} RENAME c
 
 # Writes a manual page at install time, so that the paths it names are those of the prefix
 # actually installed to (cmake --install --prefix, or the Debian package's /usr). It is
-# written straight to its destination: two installs to different places may run at once.
+# written straight to its destination, as man finds it everywhere: compressed, page.1.gz,
+# without a name or time stamp in the gzip header (gzip -9n, as Debian wants it). Two
+# installs to different places may run at once.
+find_program(PELKO_GZIP gzip REQUIRED)
 function(pelko_install_man_page page)
     set(source ${PROJECT_SOURCE_DIR}/doc/man/${page})
     install(CODE "
@@ -39,10 +42,14 @@ function(pelko_install_man_page page)
             set(mandir \"\${CMAKE_INSTALL_PREFIX}/\${mandir}\")
         endif()
         set(target \"\$ENV{DESTDIR}\${mandir}/${page}\")
-        message(STATUS \"Installing: \${target}\")
+        message(STATUS \"Installing: \${target}.gz\")
         configure_file(\"${source}\" \"\${target}\" @ONLY
                        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+        execute_process(COMMAND \"${PELKO_GZIP}\" -9nf \"\${target}\" RESULT_VARIABLE gzipped)
+        if(NOT gzipped EQUAL 0)
+            message(FATAL_ERROR \"gzip -9n \${target}: \${gzipped}\")
+        endif()
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}.gz\")
     ")
 endfunction()
 

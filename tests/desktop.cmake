@@ -1,6 +1,11 @@
 # Desktop integration: one running copy per user, the desktop icons, and what
 # cmake --install and the Debian package put on the machine.
 
+# scripts/setup with stand-ins for dpkg-query and apt-get: the packages it would install.
+add_test(NAME setup_packages
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-setup.sh ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/setup-packages)
+
 if(NOT TARGET pelko)
     return()
 endif()
@@ -34,11 +39,12 @@ add_test(NAME install_tree
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/install-tree ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
 
-# cpack -G DEB: control fields and dependencies, contents, and the same checks on the files
-# unpacked with dpkg -x.
+# cpack -G DEB: control fields and relations, contents, the same checks on the files
+# unpacked with dpkg -x, lintian, and the hardening of the programs where the build has it.
 add_test(NAME install_deb
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
+                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}
+                 $<IF:${PELKO_HARDENED},hardened,unhardened>)
 
 set_tests_properties(install_tree install_deb PROPERTIES
     ENVIRONMENT "${desktop_env}"

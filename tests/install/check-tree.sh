@@ -2,11 +2,13 @@
 # Checks an installed Pelko: every file and nothing else, the validators, the icons, the
 # manual pages, and that the installed programs run.
 #
-#   check-tree.sh STAGE PREFIX APP_ID VERSION SOURCE_DIR
+#   check-tree.sh STAGE PREFIX APP_ID VERSION SOURCE_DIR [package]
 #
 # The files are looked for in STAGE/PREFIX (STAGE is DESTDIR, or the root a package was
 # unpacked into; empty for a plain install to PREFIX). PREFIX is the prefix the programs
-# were installed for, as the manual pages name it. Exit status 0 when all is well.
+# were installed for, as the manual pages name it. "package" checks the files of the Debian
+# package, which has a Debian changelog and lintian overrides besides. Exit status 0 when
+# all is well.
 
 set -u
 set -o pipefail
@@ -16,6 +18,7 @@ prefix=${2%/}
 app_id=$3
 version=$4
 source_dir=$5
+kind=${6:-install}
 root=$stage$prefix
 failures=0
 
@@ -24,6 +27,18 @@ fail() {
     failures=$((failures + 1))
 }
 ok() { printf 'ok: %s\n' "$*"; }
+
+# Whether FILE is compressed as gzip -9n makes it: deflate, no file name and no time stamp
+# in the header (the same bytes from every build), the flag of the best compression.
+gzip_9n() {
+    local header
+    read -r -a header < <(od -An -v -tu1 -N10 "$1" | tr -s ' \n' '  ')
+    ((${#header[@]} == 10)) || return 1
+    ((header[0] == 31 && header[1] == 139 && header[2] == 8)) || return 1
+    (((header[3] & 8) == 0)) || return 1
+    ((header[4] + header[5] + header[6] + header[7] == 0)) || return 1
+    ((header[8] == 2))
+}
 
 icon_sizes="16 22 24 32 48 64 128 256"
 
@@ -40,8 +55,12 @@ expected=$(
         echo "share/icons/hicolor/scalable/apps/$app_id.svg"
         echo share/doc/pelko/ReadMe.html
         echo share/doc/pelko/copyright
-        echo share/man/man1/pelko.1
-        echo share/man/man1/pelko-quote.1
+        echo share/man/man1/pelko.1.gz
+        echo share/man/man1/pelko-quote.1.gz
+        if [[ $kind == package ]]; then
+            echo share/doc/pelko/changelog.Debian.gz
+            echo share/lintian/overrides/pelko
+        fi
     } | sort
 )
 # A staged install must hold nothing outside the prefix either.
@@ -140,10 +159,37 @@ if [[ -f $readme ]]; then
     grep -qF "/applications/$app_id.desktop" "$readme" || fail "ReadMe.html does not name $app_id.desktop"
     [[ $(wc -c <"$readme") -ge $(($(wc -c <"$source_dir/resources/ReadMe.html.in") - 200)) ]] ||
         fail "the installed ReadMe.html is shorter than resources/ReadMe.html.in"
+    while read -r anchor; do
+        grep -qF "id=\"$anchor\"" "$readme" || fail "ReadMe.html links to #$anchor, which it does not have"
+    done < <(grep -o 'href="#[^"]*"' "$readme" | sed 's/href="#//; s/"$//' | sort -u)
+    # The text from the line holding TEXT to the next heading of a chapter.
+    chapter_from() {
+        awk -v text="$1" 'found && /<h2 / { exit } index($0, text) { found = 1 } found' "$readme"
+    }
+    # Ending Pelko loses a quotation not yet pasted unless a clipboard manager takes it over:
+    # the chapter on the menus says so where it tells how to end, and names a manager that
+    # keeps it.
+    ending=$(chapter_from '<td>終了(<u>X</u>)</td>')
+    for text in 'id="clipboard-manager"' 'クリップボードマネージャー' '消えてしまいます' \
+        '<code>parcellite</code>' 'xfsettingsd' 'CopyQ'; do
+        grep -qF "$text" <<<"$ending" || fail "ReadMe.html, where it tells how to end Pelko, lacks '$text'"
+    done
+    # Which input methods reach a Qt 6 program, what a fcitx5 user installs, and what a uim
+    # user does.
+    input=$(chapter_from '<h2 id="input">')
+    for text in fcitx5-frontend-qt6 IBus 'uim には Qt 6 用のモジュールがありません' \
+        'uim をお使いの方へ' im-config fcitx5-mozc ibus-mozc; do
+        grep -qF "$text" <<<"$input" || fail "ReadMe.html's chapter on Japanese input lacks '$text'"
+    done
 fi
+man_text=$(mktemp -d)
+trap 'rm -rf "$man_text"' EXIT
 for page in pelko pelko-quote; do
-    file=$root/share/man/man1/$page.1
-    [[ -f $file ]] || continue
+    compressed=$root/share/man/man1/$page.1.gz
+    [[ -f $compressed ]] || continue
+    gzip_9n "$compressed" || fail "$page.1.gz is not compressed as gzip -9n does"
+    file=$man_text/$page.1
+    gzip -dc "$compressed" >"$file" || fail "gzip -dc $page.1.gz"
     if grep -v '^\.\\"' "$file" | grep -q '@[A-Z_]*@'; then
         fail "$page.1 keeps a placeholder: $(grep -o '@[A-Z_]*@' "$file" | sort -u | tr '\n' ' ')"
     fi
@@ -158,12 +204,32 @@ for page in pelko pelko-quote; do
         fi
     fi
 done
-man_pelko=$root/share/man/man1/pelko.1
+man_pelko=$man_text/pelko.1
 if [[ -f $man_pelko ]]; then
     grep -qxF ".I $prefix/share/doc/pelko/ReadMe.html" "$man_pelko" ||
         fail "pelko.1 does not name the manual at $prefix/share/doc/pelko/ReadMe.html"
     grep -qF "$app_id.desktop ~/.config/autostart/" "$man_pelko" ||
         fail "pelko.1 does not show how to start at login"
+fi
+
+# --- the Debian changelog and the lintian overrides of the package -------------------------------
+changelog=$root/share/doc/pelko/changelog.Debian.gz
+if [[ $kind == package && -f $changelog ]]; then
+    gzip_9n "$changelog" || fail "changelog.Debian.gz is not compressed as gzip -9n does"
+    gzip -dc "$changelog" >"$man_text/changelog" || fail "gzip -dc changelog.Debian.gz"
+    if command -v dpkg-parsechangelog >/dev/null 2>&1; then
+        # The newest entry is the package's version; a release without an entry fails here.
+        entry=$(dpkg-parsechangelog -l "$man_text/changelog" -S Version 2>&1)
+        [[ $entry == "$version-1" ]] || fail "the newest changelog entry is '$entry', not $version-1"
+        [[ $(dpkg-parsechangelog -l "$man_text/changelog" -S Source 2>&1) == pelko ]] ||
+            fail "the changelog is not that of pelko"
+    fi
+fi
+overrides=$root/share/lintian/overrides/pelko
+if [[ $kind == package && -f $overrides ]]; then
+    # Only a tag that cannot apply outside the Debian archive may be overridden.
+    tags=$(grep -v '^#' "$overrides" | grep . | awk '{print $2}' | sort -u | tr '\n' ' ')
+    [[ $tags == 'initial-upload-closes-no-bugs ' ]] || fail "lintian overrides beyond the ITP tag: $tags"
 fi
 
 if ((failures > 0)); then
