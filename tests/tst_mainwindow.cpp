@@ -401,9 +401,10 @@ void TestMainWindow::restartKeepsState()
 void TestMainWindow::stoppedStartUpSaves_data()
 {
     // After start-up the user moves the window to (30, 20) pixels, (450, 300) twips, and
-    // writes "green" into txtTag_2. A control that start-up did not restore keeps the stored
-    // value unless the user changed it; the value that stopped start-up is replaced by its
-    // control's, so that the next start gets past it.
+    // writes "green" into txtTag_2. The position is saved whole, where the window is. Any
+    // other control that start-up did not restore keeps the stored value unless the user
+    // changed it; the value that stopped start-up is replaced by its control's, so that the
+    // next start gets past it.
     QTest::addColumn<QString>("bad");
     QTest::addColumn<QString>("badAfter");
     QTest::addColumn<QString>("top");
@@ -412,8 +413,8 @@ void TestMainWindow::stoppedStartUpSaves_data()
     QTest::addColumn<QString>("tagData");
     QTest::addColumn<QString>("tagU");
     QTest::newRow("quote-mark count")
-        << u"System/MarksNo=many"_s << u"many"_s << u"150"_s << u"300"_s << u">>"_s << u"green"_s << u"1"_s;
-    QTest::newRow("Top") << u"Window/Top=abc"_s << u"300"_s << u"300"_s << u"300"_s << u">>"_s << u"green"_s
+        << u"System/MarksNo=many"_s << u"many"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s << u"1"_s;
+    QTest::newRow("Top") << u"Window/Top=abc"_s << u"300"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s
                          << u"1"_s;
     QTest::newRow("Left") << u"Window/Left="_s << u"450"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s
                           << u"1"_s;

@@ -467,13 +467,14 @@ bool frmMAIN::saveState()
 {
     // When start-up stopped, a control it did not restore still shows its empty start while the
     // store holds the user's value: that value is kept, unless the user has changed the control
-    // since. The position is the window manager's as much as the user's and counts as a change
-    // only through the value that stopped start-up. That value could not be read, so it is
-    // replaced by what its control holds, and the next start gets past it.
+    // since. The value that stopped start-up could not be read, so it is replaced by what its
+    // control holds, and the next start gets past it. The position is always saved whole, Top
+    // and Left together, where the window is: half a stored position, or an old one, would open
+    // the next start where the window never was.
     for (const auto &[key, value] : savedState()) {
         const bool position = key == u"Top"_s || key == u"Left"_s;
-        if (m_restored.contains(key) || key == m_unreadableKey ||
-            (!position && value != m_startState.value(key)))
+        if (position || m_restored.contains(key) || key == m_unreadableKey ||
+            value != m_startState.value(key))
             m_store.WriteSetting(Window, key, value);
     }
     return m_store.sync();
