@@ -80,6 +80,8 @@ private slots:
     void paintedBackground_data();
     void paintedBackground();
     void keyboardOrder();
+    void programmaticTextShowsStart_data();
+    void programmaticTextShowsStart();
     void mainButtonQuotes();
     void enterPressesFocusedButton();
     void testButtonShowsPage();
@@ -799,6 +801,47 @@ void TestMainWindow::paintedBackground()
     QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
     const QImage picture = widget->grab().toImage();
     QCOMPARE(QColor(picture.pixel(picture.width() - 1, picture.height() - 1)), color);
+}
+
+void TestMainWindow::programmaticTextShowsStart_data()
+{
+    // Texts longer than their box: set by the program, a box shows their start, as a box
+    // shows a text the user has just filled in.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("start-up") << u"start-up"_s;
+    QTest::newRow("set, as the font list sets it") << u"set"_s;
+    QTest::newRow("colour picker") << u"picker"_s;
+}
+
+void TestMainWindow::programmaticTextShowsStart()
+{
+    QFETCH(QString, how);
+    const QString longText = u"Liberation Sans Narrow Condensed"_s;
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s, u"Window/TagData_0=#0000FF"_s});
+    if (how == u"start-up"_s)
+        f.write({u"Window/TagData_0="_s + longText});
+    frmMAIN &w = f.start();
+    QLineEdit *box = w.txtTag(0);
+    if (how == u"set"_s) {
+        box->setText(longText);
+    } else if (how == u"picker"_s) {
+        f.colorChooser.nextAnswers = {std::optional<ColorValue>(ColorValue(0x00102030))};
+        QTest::mouseClick(f.child<QPushButton>(u"cmdTag_0"_s), Qt::LeftButton);
+    }
+    QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width() || how == u"picker"_s);
+    QCOMPARE(box->cursorPosition(), 0);
+
+    // Typing is unchanged: the caret stays where the user puts it.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, u"xy"_s);
+    QVERIFY(box->text().endsWith(u"xy"_s));
+    QCOMPARE(box->cursorPosition(), box->text().size());
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClicks(box, u"z"_s);
+    QCOMPARE(box->cursorPosition(), 2);
 }
 
 void TestMainWindow::keyboardOrder()

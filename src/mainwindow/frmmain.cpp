@@ -217,6 +217,13 @@ void frmMAIN::buildControls()
             box->setFont(smallFont);
             box->setMaxLength(std::numeric_limits<int>::max());
             setFieldColors(box, colorFromValue(ColumnFields[column]), colorFromValue(ListText));
+            // QLineEdit puts the caret after a text the program sets and scrolls to it, so a
+            // long face name would show only its end. A text the program sets (start-up, the
+            // pickers) shows its start; the user's typing keeps the caret where it is.
+            connect(box, &QLineEdit::textChanged, box, [box] {
+                if (!box->isModified())
+                    box->setCursorPosition(0);
+            });
             m_txtTag[index] = box;
             if (row < pickerTops.size()) {
                 auto *picker = new QPushButton(u"..."_s, this);
