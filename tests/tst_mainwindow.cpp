@@ -69,6 +69,7 @@ private slots:
     void commitDataSavesAndGoesOn();
     void iconSizes_data();
     void iconSizes();
+    void flashKeepsIconSize();
     void layout_data();
     void layout();
     void texts_data();
@@ -597,6 +598,48 @@ void TestMainWindow::iconSizes()
         }
     }
     QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), base);
+}
+
+void TestMainWindow::flashKeepsIconSize()
+{
+    // The flash swaps the picture, not its size: at every tray size both pictures cover the
+    // same pixels, only in other colours.
+    initPictures();
+    if (!QFile::exists(u":/icons/pelko.png"_s))
+        QSKIP("the pictures are not built in");
+    const QIcon normal = programIcon(), alternate = alternateIcon();
+    auto opaque = [](const QImage &image) {
+        QRect covered;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    covered |= QRect(x, y, 1, 1);
+            }
+        }
+        return covered;
+    };
+    QStringList differ;
+    for (int size = 16; size <= 64; ++size) {
+        const QImage a =
+            normal.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b =
+            alternate.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QString at = u"%1 px tray"_s.arg(size);
+        QVERIFY2(a.size() == b.size(), qPrintable(at));
+        QVERIFY2(!opaque(a).isEmpty(), qPrintable(at));
+        if (opaque(a) != opaque(b)) {
+            differ.append(u"%1: normal %2x%3, flash %4x%5"_s.arg(at)
+                              .arg(opaque(a).width())
+                              .arg(opaque(a).height())
+                              .arg(opaque(b).width())
+                              .arg(opaque(b).height()));
+            continue;
+        }
+        QVERIFY2(a.convertToFormat(QImage::Format_Alpha8) == b.convertToFormat(QImage::Format_Alpha8),
+                 qPrintable(at));
+        QVERIFY2(a != b, qPrintable(at));
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u"; "_s)));
 }
 
 void TestMainWindow::layout_data()
