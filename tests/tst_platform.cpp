@@ -9,6 +9,7 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,8 @@ private slots:
     void messageBox();
     void inputBox();
     void inputBoxCancel();
+    void boxParents_data();
+    void boxParents();
     void clipboardRoundTrip();
     void trayActivations();
     void trayMenu();
@@ -239,7 +242,7 @@ void TestPlatform::messageBox()
         box->button(pressCancel ? QMessageBox::Cancel : QMessageBox::Ok)->click();
     });
     const auto answer = dialogs.messageBox(u"本文"_s, static_cast<Dialogs::Buttons>(buttons),
-                                           static_cast<Dialogs::Icon>(icon));
+                                           static_cast<Dialogs::Icon>(icon), nullptr);
     QVERIFY(inspected);
     QCOMPARE(int(answer), expected);
 }
@@ -256,7 +259,7 @@ void TestPlatform::inputBox()
         box->setTextValue(u"＞＞"_s);
         box->accept();
     });
-    QCOMPARE(dialogs.inputBox(u"追加する文字列"_s, u"Pelko"_s, u">"_s), u"＞＞"_s);
+    QCOMPARE(dialogs.inputBox(u"追加する文字列"_s, u"Pelko"_s, u">"_s, nullptr), u"＞＞"_s);
 }
 
 void TestPlatform::inputBoxCancel()
@@ -268,7 +271,55 @@ void TestPlatform::inputBoxCancel()
         box->setTextValue(u"typed"_s);
         box->reject();
     });
-    QCOMPARE(dialogs.inputBox(u"x"_s, u"Pelko"_s, u"default"_s), QString());
+    QCOMPARE(dialogs.inputBox(u"x"_s, u"Pelko"_s, u"default"_s, nullptr), QString());
+}
+
+void TestPlatform::boxParents_data()
+{
+    // A box stands over the window that opened it; without one, or when that window is
+    // hidden, over the main window while it is shown; else on its own.
+    QTest::addColumn<bool>("inputBox");
+    QTest::addColumn<bool>("openerShown");
+    QTest::addColumn<bool>("mainShown");
+    QTest::addColumn<QString>("expected");
+    for (const bool input : {false, true}) {
+        const QString kind = input ? u"input box: "_s : u"message box: "_s;
+        QTest::newRow(qPrintable(kind + u"over the opener"_s)) << input << true << true << u"opener"_s;
+        QTest::newRow(qPrintable(kind + u"opener hidden"_s)) << input << false << true << u"main"_s;
+        QTest::newRow(qPrintable(kind + u"nothing shown"_s)) << input << false << false << QString();
+    }
+}
+
+void TestPlatform::boxParents()
+{
+    QFETCH(bool, inputBox);
+    QFETCH(bool, openerShown);
+    QFETCH(bool, mainShown);
+    QFETCH(QString, expected);
+    QWidget mainWindow;
+    mainWindow.setObjectName(u"main"_s);
+    mainWindow.setGeometry(0, 0, 200, 500);
+    QDialog opener(&mainWindow);
+    opener.setObjectName(u"opener"_s);
+    opener.setGeometry(400, 300, 260, 260);
+    // The opener's own child, as a button of a dialog is: its box belongs to the dialog.
+    QWidget *button = new QWidget(&opener);
+    if (mainShown)
+        mainWindow.show();
+    if (openerShown)
+        opener.show();
+    QtDialogs dialogs;
+    dialogs.setParentWidget(&mainWindow);
+    QString parentName = u"<not opened>"_s;
+    whenModal([&](QWidget *modal) {
+        parentName = modal->parentWidget() ? modal->parentWidget()->objectName() : QString();
+        modal->close();
+    });
+    if (inputBox)
+        dialogs.inputBox(u"x"_s, u"Pelko"_s, QString(), button);
+    else
+        dialogs.messageBox(u"x"_s, Dialogs::Buttons::Ok, Dialogs::Icon::Information, button);
+    QCOMPARE(parentName, expected);
 }
 
 void TestPlatform::clipboardRoundTrip()

@@ -171,7 +171,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
@@ -179,7 +179,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     }
     if (!result) {
         busy.release();
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
 
@@ -189,7 +189,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     busy.release();
 
     if (ReadIntegerSetting(store, System, QStringLiteral("AddCheck"), 1) == 1)
-        dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+        dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, nullptr);
 }
 
 } // namespace pelko

@@ -105,7 +105,7 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return;
         }
         // The page is a file for a browser, not text to paste: its lines end as they always
@@ -114,7 +114,7 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
     }
     if (!quoted) {
         busy.release();
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
 
@@ -124,7 +124,7 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
     quoted.reset();
     busy.release();
     if (!written) {
-        dialogs.messageBox(TestPageWriteFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TestPageWriteFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
     shell.openFile(path);

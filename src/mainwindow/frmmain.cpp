@@ -439,7 +439,7 @@ void frmMAIN::shutDown(SaveFailureReport report)
     if (!saveState()) {
         if (report == SaveFailureReport::MessageBox) {
             m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
-                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning, this);
         } else {
             qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
         }
