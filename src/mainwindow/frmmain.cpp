@@ -11,6 +11,7 @@
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
+#include "widgets/controlstyle.h"
 #include "widgets/looks.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
@@ -140,6 +141,7 @@ void frmMAIN::buildControls()
         result->setFont(font);
         setBackground(result, colorFromValue(back));
         setTextColor(result, colorFromValue(color));
+        useControlStyle(result);
         // The Japanese fonts of Linux run a little wider than the Windows ones; a caption
         // may take what it needs up to the window's edge rather than lose its last letters.
         const int room = twips.toPixels(ClientWidth) - result->x();
@@ -154,6 +156,7 @@ void frmMAIN::buildControls()
         button->setAccessibleName(tooltip);
         button->setPicture(picture(path));
         setFaceColors(button, colorFromValue(ButtonFace), Qt::black);
+        useControlStyle(button);
         connect(button, &QPushButton::clicked, this, [this, index] { cmdTool_Click(index); });
         m_cmdTool[std::size_t(index)] = button;
     };
@@ -162,6 +165,7 @@ void frmMAIN::buildControls()
         place(list, name, 1080, top, 1572, 300);
         list->setEditable(false);
         setFaceColors(list, colorFromValue(PanelFill), colorFromValue(ListText));
+        useControlStyle(list);
         return list;
     };
 
@@ -229,6 +233,7 @@ void frmMAIN::buildControls()
                 auto *picker = new QPushButton(u"..."_s, this);
                 place(picker, indexed(u"cmdTag_"_s, index), PickerLefts[column], pickerTops[row], 255, 255);
                 setFaceColors(picker, colorFromValue(ButtonFace), Qt::black);
+                useControlStyle(picker);
                 connect(picker, &QPushButton::clicked, this, [this, index] { cmdTag_Click(int(index)); });
                 m_cmdTag[index] = picker;
             }
@@ -252,6 +257,7 @@ void frmMAIN::buildControls()
     m_cmdTest = new QPushButton(u"テスト表示"_s, this);
     place(m_cmdTest, u"cmdTest"_s, 720, 6480, 1335, 255);
     setFaceColors(m_cmdTest, colorFromValue(ButtonFace), Qt::black);
+    useControlStyle(m_cmdTest);
     connect(m_cmdTest, &QPushButton::clicked, this, &frmMAIN::cmdTest_Click);
 
     m_cmdDO = new PictureButton(this);
@@ -259,6 +265,7 @@ void frmMAIN::buildControls()
     m_cmdDO->setAccessibleName(u"引用符をつける"_s);
     m_cmdDO->setPicture(picture(u":/pictures/cmddo.png"_s));
     setFaceColors(m_cmdDO, colorFromValue(ButtonFace), Qt::black);
+    useControlStyle(m_cmdDO);
     connect(m_cmdDO, &QPushButton::clicked, this, &frmMAIN::cmdDO_Click);
 
     // Never shown: the quote command's work area, and the holder of the alternate icon.
