@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "platform/qtclipboard.h"
 #include "platform/qtdialogs.h"
+#include "platform/qtshell.h"
 #include "platform/qttray.h"
 #include "platform/sessionplatform.h"
 #include "platform/translation.h"
@@ -66,6 +67,8 @@ private slots:
     void inputBoxCancel();
     void boxParents_data();
     void boxParents();
+    void shellOpenerOutcome_data();
+    void shellOpenerOutcome();
     void clipboardRoundTrip();
     void trayActivations();
     void trayMenu();
@@ -320,6 +323,58 @@ void TestPlatform::boxParents()
     else
         dialogs.messageBox(u"x"_s, Dialogs::Buttons::Ok, Dialogs::Icon::Information, button);
     QCOMPARE(parentName, expected);
+}
+
+void TestPlatform::shellOpenerOutcome_data()
+{
+    // The opener is the xdg-open found in PATH: a script that notes its argument and ends as
+    // told. Only an opener that ends well stays silent.
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opens") << u"exit 0"_s << false;
+    QTest::newRow("no method available") << u"exit 3"_s << true;
+    QTest::newRow("file not found") << u"exit 2"_s << true;
+    QTest::newRow("killed") << u"kill -KILL $$"_s << true;
+    QTest::newRow("not executable") << QString() << true;
+    QTest::newRow("no opener at all") << u"<none>"_s << true;
+}
+
+void TestPlatform::shellOpenerOutcome()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, reported);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString noted = bin.filePath(u"argument"_s);
+    if (ending != u"<none>"_s) {
+        QFile script(bin.filePath(u"xdg-open"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(u"#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n"_s.arg(noted, ending).toUtf8());
+        script.close();
+        if (!ending.isEmpty())
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const QString page = bin.filePath(u"ページ.html"_s);
+    int failures = 0;
+    {
+        QtShell shell;
+        shell.openFile(page, [&failures] { ++failures; });
+        if (reported)
+            QTRY_COMPARE(failures, 1);
+        else
+            QTRY_VERIFY(QFile::exists(noted));
+        // Nothing more comes after the opener has ended.
+        QTest::qWait(300);
+    }
+    qputenv("PATH", path);
+    QCOMPARE(failures, reported ? 1 : 0);
+    if (!ending.isEmpty() && ending != u"<none>"_s) {
+        QFile argument(noted);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), page);
+    }
 }
 
 void TestPlatform::clipboardRoundTrip()

@@ -24,11 +24,13 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
@@ -83,6 +85,12 @@ void selectItem(QComboBox *list, const QString &text)
 QPixmap picture(const QString &path)
 {
     return QPixmap(path);
+}
+
+QString DocumentOpenFailedMessage(const QString &path)
+{
+    return u"ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s +
+           QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -670,7 +678,12 @@ void frmMAIN::mnuEND_Click()
 
 void frmMAIN::mnuDOC_Click()
 {
-    m_platform.shell.openFile(readMeFile());
+    const QString path = readMeFile();
+    m_platform.shell.openFile(path, [this, window = QPointer<frmMAIN>(this), path] {
+        if (window)
+            m_platform.dialogs.messageBox(DocumentOpenFailedMessage(path), Dialogs::Buttons::Ok,
+                                          Dialogs::Icon::Warning, this);
+    });
 }
 
 void frmMAIN::mnuVEXA_Click()
