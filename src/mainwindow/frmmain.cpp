@@ -231,9 +231,15 @@ void frmMAIN::buildControls()
             setFieldColors(box, colorFromValue(ColumnFields[column]), colorFromValue(ListText));
             // QLineEdit puts the caret after a text the program sets and scrolls to it, so a
             // long face name would show only its end. A text the program sets (start-up, the
-            // pickers) shows its start; the user's typing keeps the caret where it is.
+            // pickers) shows its start; the user's typing keeps the caret where it is. A text
+            // set again unchanged moves only the caret, and only the program moves the caret
+            // of a box that is not its window's focus.
             connect(box, &QLineEdit::textChanged, box, [box] {
                 if (!box->isModified())
+                    box->setCursorPosition(0);
+            });
+            connect(box, &QLineEdit::cursorPositionChanged, box, [box] {
+                if (!box->isModified() && box->window()->focusWidget() != box)
                     box->setCursorPosition(0);
             });
             m_txtTag[index] = box;
