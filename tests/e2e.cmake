@@ -43,3 +43,19 @@ if(TARGET pelko)
         SKIP_RETURN_CODE 77
         RESOURCE_LOCK pelko_e2e_display)
 endif()
+
+# The test page and the manual through the real program when no browser opens them: an
+# xdg-open that fails and none at all bring up a message box over the window, one that opens
+# brings up nothing.
+if(TARGET pelko)
+    set(e2e_open_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-open-failure)
+    add_test(NAME e2e_open_failure
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/open-failure-e2e.sh $<TARGET_FILE:pelko> ${e2e_open_dir})
+    set_tests_properties(e2e_open_failure PROPERTIES
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+        TIMEOUT 120
+        SKIP_RETURN_CODE 77
+        # One pointer and clipboard per run: never beside another copy of itself.
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

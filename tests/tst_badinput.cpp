@@ -108,10 +108,10 @@ public:
 class WatchedDialogs : public FakeDialogs
 {
 public:
-    Answer messageBox(const QString &prompt, Buttons buttons, Icon icon) override
+    Answer messageBox(const QString &prompt, Buttons buttons, Icon icon, QWidget *parent) override
     {
         cursorsAtBoxes.append(overrideCursorShape());
-        return FakeDialogs::messageBox(prompt, buttons, icon);
+        return FakeDialogs::messageBox(prompt, buttons, icon, parent);
     }
 
     QList<std::optional<Qt::CursorShape>> cursorsAtBoxes;
@@ -804,7 +804,7 @@ void TestBadInput::stoppedStartUpKeepsStoredState()
 {
     // A count that does not convert stops the loading before the window state is restored.
     // Closing the window must not then overwrite the user's stored state with the empty
-    // controls.
+    // controls. The position is saved where the window is, its designed place.
     WindowFixture f;
     f.write({u"System/MarksNo=many"_s, u"Window/Mark=》"_s, u"Window/Tag=1"_s, u"Window/TagData_0=red"_s,
              u"Window/TagB_2=1"_s, u"Window/Top=150"_s});
@@ -815,7 +815,8 @@ void TestBadInput::stoppedStartUpKeepsStoredState()
     QCOMPARE(f.read(u"Window"_s, u"Mark"_s), u"》"_s);
     QCOMPARE(f.read(u"Window"_s, u"Tag"_s), u"1"_s);
     QCOMPARE(f.read(u"Window"_s, u"TagB_2"_s), u"1"_s);
-    QCOMPARE(f.read(u"Window"_s, u"Top"_s), u"150"_s);
+    QCOMPARE(f.read(u"Window"_s, u"Top"_s), u"1770"_s);
+    QCOMPARE(f.read(u"Window"_s, u"Left"_s), u"6600"_s);
 }
 
 void TestBadInput::brokenSettingsToldOnce_data()

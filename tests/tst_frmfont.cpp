@@ -350,6 +350,8 @@ void TestFrmFont::closing()
 
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(window.boxes(), boxes);
+    // The box shows the start of the name it holds, not its end.
+    QCOMPARE(window.w->txtTag(index)->cursorPosition(), 0);
     QCOMPARE(window.w->Tag(), QString::number(index));
     if (how == Closing::EnterEscDblClick)
         QVERIFY(openAfterKeys);

@@ -942,6 +942,8 @@ void TestFrmSet::adding()
                                                              : u"罫線に使用する文字を入力してください。"_s);
     QCOMPARE(f.dialogs.inputs[0].title, u"Pelko"_s);
     QCOMPARE(f.dialogs.inputs[0].defaultText, QString());
+    // Over the dialog that asks, not over the main window.
+    QCOMPARE(f.dialogs.inputs[0].parent, f.dialog.get());
     QCOMPARE(f.items(list), expected);
     QVERIFY(f.dialogs.messages.isEmpty());
     // The other list is not touched.
@@ -1008,6 +1010,7 @@ void TestFrmSet::deleting()
         const bool warning = message == LastItemWarning;
         QCOMPARE(f.dialogs.messages[0].buttons, warning ? Buttons::Ok : Buttons::OkCancel);
         QCOMPARE(f.dialogs.messages[0].icon, warning ? Icon::Warning : Icon::Information);
+        QCOMPARE(f.dialogs.messages[0].parent, f.dialog.get());
     }
     QCOMPARE(f.items(list), expected);
     if (expected.size() < items.size())
@@ -1047,6 +1050,7 @@ void TestFrmSet::resetting()
     QCOMPARE(f.dialogs.messages[0].prompt,
              marks ? u"引用符の内容を初期設定に戻します。"_s : u"上下罫線の内容を初期設定に戻します。"_s);
     QCOMPARE(f.dialogs.messages[0].buttons, Buttons::OkCancel);
+    QCOMPARE(f.dialogs.messages[0].parent, f.dialog.get());
     QCOMPARE(f.dialogs.messages[0].icon, Icon::Information);
     QCOMPARE(f.items(list), reset ? (marks ? DefaultMarks : DefaultLines) : edited);
     QCOMPARE(f.items(marks ? u"lstLINE"_s : u"lstPELKO"_s), marks ? DefaultLines : DefaultMarks);

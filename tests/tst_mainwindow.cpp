@@ -70,6 +70,7 @@ private slots:
     void commitDataSavesAndGoesOn();
     void iconSizes_data();
     void iconSizes();
+    void flashKeepsIconSize();
     void layout_data();
     void layout();
     void texts_data();
@@ -81,6 +82,8 @@ private slots:
     void paintedBackground_data();
     void paintedBackground();
     void keyboardOrder();
+    void programmaticTextShowsStart_data();
+    void programmaticTextShowsStart();
     void mainButtonQuotes();
     void enterPressesFocusedButton();
     void testButtonShowsPage();
@@ -402,9 +405,10 @@ void TestMainWindow::restartKeepsState()
 void TestMainWindow::stoppedStartUpSaves_data()
 {
     // After start-up the user moves the window to (30, 20) pixels, (450, 300) twips, and
-    // writes "green" into txtTag_2. A control that start-up did not restore keeps the stored
-    // value unless the user changed it; the value that stopped start-up is replaced by its
-    // control's, so that the next start gets past it.
+    // writes "green" into txtTag_2. The position is saved whole, where the window is. Any
+    // other control that start-up did not restore keeps the stored value unless the user
+    // changed it; the value that stopped start-up is replaced by its control's, so that the
+    // next start gets past it.
     QTest::addColumn<QString>("bad");
     QTest::addColumn<QString>("badAfter");
     QTest::addColumn<QString>("top");
@@ -413,8 +417,8 @@ void TestMainWindow::stoppedStartUpSaves_data()
     QTest::addColumn<QString>("tagData");
     QTest::addColumn<QString>("tagU");
     QTest::newRow("quote-mark count")
-        << u"System/MarksNo=many"_s << u"many"_s << u"150"_s << u"300"_s << u">>"_s << u"green"_s << u"1"_s;
-    QTest::newRow("Top") << u"Window/Top=abc"_s << u"300"_s << u"300"_s << u"300"_s << u">>"_s << u"green"_s
+        << u"System/MarksNo=many"_s << u"many"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s << u"1"_s;
+    QTest::newRow("Top") << u"Window/Top=abc"_s << u"300"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s
                          << u"1"_s;
     QTest::newRow("Left") << u"Window/Left="_s << u"450"_s << u"300"_s << u"450"_s << u">>"_s << u"green"_s
                           << u"1"_s;
@@ -595,6 +599,48 @@ void TestMainWindow::iconSizes()
         }
     }
     QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), base);
+}
+
+void TestMainWindow::flashKeepsIconSize()
+{
+    // The flash swaps the picture, not its size: at every tray size both pictures cover the
+    // same pixels, only in other colours.
+    initPictures();
+    if (!QFile::exists(u":/icons/pelko.png"_s))
+        QSKIP("the pictures are not built in");
+    const QIcon normal = programIcon(), alternate = alternateIcon();
+    auto opaque = [](const QImage &image) {
+        QRect covered;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    covered |= QRect(x, y, 1, 1);
+            }
+        }
+        return covered;
+    };
+    QStringList differ;
+    for (int size = 16; size <= 64; ++size) {
+        const QImage a =
+            normal.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b =
+            alternate.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QString at = u"%1 px tray"_s.arg(size);
+        QVERIFY2(a.size() == b.size(), qPrintable(at));
+        QVERIFY2(!opaque(a).isEmpty(), qPrintable(at));
+        if (opaque(a) != opaque(b)) {
+            differ.append(u"%1: normal %2x%3, flash %4x%5"_s.arg(at)
+                              .arg(opaque(a).width())
+                              .arg(opaque(a).height())
+                              .arg(opaque(b).width())
+                              .arg(opaque(b).height()));
+            continue;
+        }
+        QVERIFY2(a.convertToFormat(QImage::Format_Alpha8) == b.convertToFormat(QImage::Format_Alpha8),
+                 qPrintable(at));
+        QVERIFY2(a != b, qPrintable(at));
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u"; "_s)));
 }
 
 void TestMainWindow::layout_data()
@@ -799,6 +845,47 @@ void TestMainWindow::paintedBackground()
     QWidget *widget = name == u"frmMAIN"_s ? f.window.get() : f.child<QWidget>(name);
     const QImage picture = widget->grab().toImage();
     QCOMPARE(QColor(picture.pixel(picture.width() - 1, picture.height() - 1)), color);
+}
+
+void TestMainWindow::programmaticTextShowsStart_data()
+{
+    // Texts longer than their box: set by the program, a box shows their start, as a box
+    // shows a text the user has just filled in.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("start-up") << u"start-up"_s;
+    QTest::newRow("set, as the font list sets it") << u"set"_s;
+    QTest::newRow("colour picker") << u"picker"_s;
+}
+
+void TestMainWindow::programmaticTextShowsStart()
+{
+    QFETCH(QString, how);
+    const QString longText = u"Liberation Sans Narrow Condensed"_s;
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s, u"Window/TagData_0=#0000FF"_s});
+    if (how == u"start-up"_s)
+        f.write({u"Window/TagData_0="_s + longText});
+    frmMAIN &w = f.start();
+    QLineEdit *box = w.txtTag(0);
+    if (how == u"set"_s) {
+        box->setText(longText);
+    } else if (how == u"picker"_s) {
+        f.colorChooser.nextAnswers = {std::optional<ColorValue>(ColorValue(0x00102030))};
+        QTest::mouseClick(f.child<QPushButton>(u"cmdTag_0"_s), Qt::LeftButton);
+    }
+    QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width() || how == u"picker"_s);
+    QCOMPARE(box->cursorPosition(), 0);
+
+    // Typing is unchanged: the caret stays where the user puts it.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, u"xy"_s);
+    QVERIFY(box->text().endsWith(u"xy"_s));
+    QCOMPARE(box->cursorPosition(), box->text().size());
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClicks(box, u"z"_s);
+    QCOMPARE(box->cursorPosition(), 2);
 }
 
 void TestMainWindow::keyboardOrder()

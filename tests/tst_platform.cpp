@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "platform/qtclipboard.h"
 #include "platform/qtdialogs.h"
+#include "platform/qtshell.h"
 #include "platform/qttray.h"
 #include "platform/sessionplatform.h"
 #include "platform/translation.h"
@@ -9,6 +10,7 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +65,10 @@ private slots:
     void messageBox();
     void inputBox();
     void inputBoxCancel();
+    void boxParents_data();
+    void boxParents();
+    void shellOpenerOutcome_data();
+    void shellOpenerOutcome();
     void clipboardRoundTrip();
     void trayActivations();
     void trayMenu();
@@ -239,7 +245,7 @@ void TestPlatform::messageBox()
         box->button(pressCancel ? QMessageBox::Cancel : QMessageBox::Ok)->click();
     });
     const auto answer = dialogs.messageBox(u"本文"_s, static_cast<Dialogs::Buttons>(buttons),
-                                           static_cast<Dialogs::Icon>(icon));
+                                           static_cast<Dialogs::Icon>(icon), nullptr);
     QVERIFY(inspected);
     QCOMPARE(int(answer), expected);
 }
@@ -256,7 +262,7 @@ void TestPlatform::inputBox()
         box->setTextValue(u"＞＞"_s);
         box->accept();
     });
-    QCOMPARE(dialogs.inputBox(u"追加する文字列"_s, u"Pelko"_s, u">"_s), u"＞＞"_s);
+    QCOMPARE(dialogs.inputBox(u"追加する文字列"_s, u"Pelko"_s, u">"_s, nullptr), u"＞＞"_s);
 }
 
 void TestPlatform::inputBoxCancel()
@@ -268,7 +274,107 @@ void TestPlatform::inputBoxCancel()
         box->setTextValue(u"typed"_s);
         box->reject();
     });
-    QCOMPARE(dialogs.inputBox(u"x"_s, u"Pelko"_s, u"default"_s), QString());
+    QCOMPARE(dialogs.inputBox(u"x"_s, u"Pelko"_s, u"default"_s, nullptr), QString());
+}
+
+void TestPlatform::boxParents_data()
+{
+    // A box stands over the window that opened it; without one, or when that window is
+    // hidden, over the main window while it is shown; else on its own.
+    QTest::addColumn<bool>("inputBox");
+    QTest::addColumn<bool>("openerShown");
+    QTest::addColumn<bool>("mainShown");
+    QTest::addColumn<QString>("expected");
+    for (const bool input : {false, true}) {
+        const QString kind = input ? u"input box: "_s : u"message box: "_s;
+        QTest::newRow(qPrintable(kind + u"over the opener"_s)) << input << true << true << u"opener"_s;
+        QTest::newRow(qPrintable(kind + u"opener hidden"_s)) << input << false << true << u"main"_s;
+        QTest::newRow(qPrintable(kind + u"nothing shown"_s)) << input << false << false << QString();
+    }
+}
+
+void TestPlatform::boxParents()
+{
+    QFETCH(bool, inputBox);
+    QFETCH(bool, openerShown);
+    QFETCH(bool, mainShown);
+    QFETCH(QString, expected);
+    QWidget mainWindow;
+    mainWindow.setObjectName(u"main"_s);
+    mainWindow.setGeometry(0, 0, 200, 500);
+    QDialog opener(&mainWindow);
+    opener.setObjectName(u"opener"_s);
+    opener.setGeometry(400, 300, 260, 260);
+    // The opener's own child, as a button of a dialog is: its box belongs to the dialog.
+    QWidget *button = new QWidget(&opener);
+    if (mainShown)
+        mainWindow.show();
+    if (openerShown)
+        opener.show();
+    QtDialogs dialogs;
+    dialogs.setParentWidget(&mainWindow);
+    QString parentName = u"<not opened>"_s;
+    whenModal([&](QWidget *modal) {
+        parentName = modal->parentWidget() ? modal->parentWidget()->objectName() : QString();
+        modal->close();
+    });
+    if (inputBox)
+        dialogs.inputBox(u"x"_s, u"Pelko"_s, QString(), button);
+    else
+        dialogs.messageBox(u"x"_s, Dialogs::Buttons::Ok, Dialogs::Icon::Information, button);
+    QCOMPARE(parentName, expected);
+}
+
+void TestPlatform::shellOpenerOutcome_data()
+{
+    // The opener is the xdg-open found in PATH: a script that notes its argument and ends as
+    // told. Only an opener that ends well stays silent.
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opens") << u"exit 0"_s << false;
+    QTest::newRow("no method available") << u"exit 3"_s << true;
+    QTest::newRow("file not found") << u"exit 2"_s << true;
+    QTest::newRow("killed") << u"kill -KILL $$"_s << true;
+    QTest::newRow("not executable") << QString() << true;
+    QTest::newRow("no opener at all") << u"<none>"_s << true;
+}
+
+void TestPlatform::shellOpenerOutcome()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, reported);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString noted = bin.filePath(u"argument"_s);
+    if (ending != u"<none>"_s) {
+        QFile script(bin.filePath(u"xdg-open"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(u"#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n"_s.arg(noted, ending).toUtf8());
+        script.close();
+        if (!ending.isEmpty())
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const QString page = bin.filePath(u"ページ.html"_s);
+    int failures = 0;
+    {
+        QtShell shell;
+        shell.openFile(page, [&failures] { ++failures; });
+        if (reported)
+            QTRY_COMPARE(failures, 1);
+        else
+            QTRY_VERIFY(QFile::exists(noted));
+        // Nothing more comes after the opener has ended.
+        QTest::qWait(300);
+    }
+    qputenv("PATH", path);
+    QCOMPARE(failures, reported ? 1 : 0);
+    if (!ending.isEmpty() && ending != u"<none>"_s) {
+        QFile argument(noted);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), page);
+    }
 }
 
 void TestPlatform::clipboardRoundTrip()

@@ -58,6 +58,7 @@ private slots:
     void chosenFolder();
     void emptyClipboard();
     void unwritablePage();
+    void pageThatCannotBeOpened();
 
 private:
     void run(const QuoteChoices &choices);
@@ -229,6 +230,24 @@ void TestTestPage::unwritablePage()
     QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
     QVERIFY(m_shell.opened.isEmpty());
+}
+
+void TestTestPage::pageThatCannotBeOpened()
+{
+    // Written, but no browser starts for it: the user is told where the page is.
+    m_shell.succeeds = false;
+    m_clipboard.holdText(u"abc"_s);
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    const QString path = defaultTestPageFolder() + u"/pelkotest.html"_s;
+    QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QCOMPARE(m_dialogs.messages[0].prompt,
+             u"テスト表示のページを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s + path);
+    QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
 }
 
 QTEST_GUILESS_MAIN(TestTestPage)

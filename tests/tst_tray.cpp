@@ -290,6 +290,17 @@ void TestTray::manual()
 
     QCOMPARE(f.shell.opened, QList<QUrl>{QUrl::fromLocalFile(readMeFile())});
     QVERIFY(f.dialogs.messages.isEmpty());
+
+    // No browser starts for it: the user is told where the manual is, over the window.
+    f.shell.succeeds = false;
+    f.window->findChild<QAction *>(u"mnuDOC"_s)->trigger();
+    QCOMPARE(f.shell.opened.size(), 2);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt,
+             u"ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s +
+                 readMeFile());
+    QCOMPARE(f.dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(f.dialogs.messages[0].parent, f.window.get());
 }
 
 void TestTray::homePage_data()

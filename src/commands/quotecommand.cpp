@@ -134,7 +134,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
@@ -142,7 +142,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     }
     if (!result) {
         busy.release();
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
 
@@ -152,7 +152,7 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     busy.release();
 
     if (readInteger(store, Settings::AddCheck) == 1)
-        dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+        dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, nullptr);
 }
 
 } // namespace pelko

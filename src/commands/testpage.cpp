@@ -96,6 +96,13 @@ QString TestPageWriteFailedMessage(const QString &path)
     return QStringLiteral("テスト表示のページを書き込めませんでした。\n") + QDir::toNativeSeparators(path);
 }
 
+QString TestPageOpenFailedMessage(const QString &path)
+{
+    return QStringLiteral(
+               "テスト表示のページを開けませんでした。ブラウザーで次のファイルを開いてください。\n") +
+           QDir::toNativeSeparators(path);
+}
+
 void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard &clipboard, Shell &shell,
                   const SettingsStore &store)
 {
@@ -105,7 +112,8 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
+                               nullptr);
             return;
         }
         // The page is a file for a browser, not text to paste: its lines end as they always
@@ -114,7 +122,7 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
     }
     if (!quoted) {
         busy.release();
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
 
@@ -124,10 +132,15 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
     quoted.reset();
     busy.release();
     if (!written) {
-        dialogs.messageBox(TestPageWriteFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        dialogs.messageBox(TestPageWriteFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
+                           nullptr);
         return;
     }
-    shell.openFile(path);
+    // The dialogs outlive the shell, whose opener may report long after this returns.
+    shell.openFile(path, [&dialogs, path] {
+        dialogs.messageBox(TestPageOpenFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
+                           nullptr);
+    });
 }
 
 } // namespace pelko

@@ -19,10 +19,13 @@ bool WriteTestPage(const QString &path, std::initializer_list<QStringView> piece
 
 // Quotes the clipboard text, always decorated and with "<br>" line ends, into the test
 // page and opens it in the browser, with the wait cursor up while it works. The clipboard
-// is only read.
+// is only read. A page that cannot be written, or opened, is told of in a message box that
+// names it.
 void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard &clipboard, Shell &shell,
                   const SettingsStore &store);
 
 QString TestPageWriteFailedMessage(const QString &path);
+// The page was written but no browser could be started for it: the user can open it by hand.
+QString TestPageOpenFailedMessage(const QString &path);
 
 } // namespace pelko

@@ -13,6 +13,7 @@
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
+#include "widgets/controlstyle.h"
 #include "widgets/looks.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
@@ -25,11 +26,13 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
@@ -82,6 +85,12 @@ void selectItem(QComboBox *list, const QString &text)
 QPixmap picture(const QString &path)
 {
     return QPixmap(path);
+}
+
+QString DocumentOpenFailedMessage(const QString &path)
+{
+    return u"ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s +
+           QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -140,6 +149,7 @@ void frmMAIN::buildControls()
         result->setFont(font);
         setBackground(result, colorFromValue(back));
         setTextColor(result, colorFromValue(color));
+        useControlStyle(result);
         // The Japanese fonts of Linux run a little wider than the Windows ones; a caption
         // may take what it needs up to the window's edge rather than lose its last letters.
         const int room = twips.toPixels(ClientWidth) - result->x();
@@ -154,6 +164,7 @@ void frmMAIN::buildControls()
         button->setAccessibleName(tooltip);
         button->setPicture(picture(path));
         setFaceColors(button, colorFromValue(ButtonFace), Qt::black);
+        useControlStyle(button);
         connect(button, &QPushButton::clicked, this, [this, index] { cmdTool_Click(index); });
         m_cmdTool[std::size_t(index)] = button;
     };
@@ -162,6 +173,7 @@ void frmMAIN::buildControls()
         place(list, name, 1080, top, 1572, 300);
         list->setEditable(false);
         setFaceColors(list, colorFromValue(PanelFill), colorFromValue(ListText));
+        useControlStyle(list);
         return list;
     };
 
@@ -217,11 +229,25 @@ void frmMAIN::buildControls()
             box->setFont(smallFont);
             box->setMaxLength(std::numeric_limits<int>::max());
             setFieldColors(box, colorFromValue(ColumnFields[column]), colorFromValue(ListText));
+            // QLineEdit puts the caret after a text the program sets and scrolls to it, so a
+            // long face name would show only its end. A text the program sets (start-up, the
+            // pickers) shows its start; the user's typing keeps the caret where it is. A text
+            // set again unchanged moves only the caret, and only the program moves the caret
+            // of a box that is not its window's focus.
+            connect(box, &QLineEdit::textChanged, box, [box] {
+                if (!box->isModified())
+                    box->setCursorPosition(0);
+            });
+            connect(box, &QLineEdit::cursorPositionChanged, box, [box] {
+                if (!box->isModified() && box->window()->focusWidget() != box)
+                    box->setCursorPosition(0);
+            });
             m_txtTag[index] = box;
             if (row < pickerTops.size()) {
                 auto *picker = new QPushButton(u"..."_s, this);
                 place(picker, indexed(u"cmdTag_"_s, index), PickerLefts[column], pickerTops[row], 255, 255);
                 setFaceColors(picker, colorFromValue(ButtonFace), Qt::black);
+                useControlStyle(picker);
                 connect(picker, &QPushButton::clicked, this, [this, index] { cmdTag_Click(int(index)); });
                 m_cmdTag[index] = picker;
             }
@@ -245,6 +271,7 @@ void frmMAIN::buildControls()
     m_cmdTest = new QPushButton(u"テスト表示"_s, this);
     place(m_cmdTest, u"cmdTest"_s, 720, 6480, 1335, 255);
     setFaceColors(m_cmdTest, colorFromValue(ButtonFace), Qt::black);
+    useControlStyle(m_cmdTest);
     connect(m_cmdTest, &QPushButton::clicked, this, &frmMAIN::cmdTest_Click);
 
     m_cmdDO = new PictureButton(this);
@@ -252,6 +279,7 @@ void frmMAIN::buildControls()
     m_cmdDO->setAccessibleName(u"引用符をつける"_s);
     m_cmdDO->setPicture(picture(u":/pictures/cmddo.png"_s));
     setFaceColors(m_cmdDO, colorFromValue(ButtonFace), Qt::black);
+    useControlStyle(m_cmdDO);
     connect(m_cmdDO, &QPushButton::clicked, this, &frmMAIN::cmdDO_Click);
 
     // Never shown: the quote command's work area, and the holder of the alternate icon.
@@ -431,7 +459,7 @@ void frmMAIN::shutDown(SaveFailureReport report)
     if (!saveState()) {
         if (report == SaveFailureReport::MessageBox) {
             m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
-                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning, this);
         } else {
             qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
         }
@@ -467,13 +495,13 @@ bool frmMAIN::saveState()
 {
     // When start-up stopped, a control it did not restore still shows its empty start while the
     // store holds the user's value: that value is kept, unless the user has changed the control
-    // since. The position is the window manager's as much as the user's and counts as a change
-    // only through the value that stopped start-up. That value could not be read, so it is
-    // replaced by what its control holds, and the next start gets past it.
+    // since. The value that stopped start-up could not be read, so it is replaced by what its
+    // control holds, and the next start gets past it. The position is always saved whole, Top
+    // and Left together, where the window is: half a stored position, or an old one, would open
+    // the next start where the window never was.
     for (const auto &[key, value] : savedState()) {
         const bool position = key == Settings::Top.key || key == Settings::Left.key;
-        if (m_restored.contains(key) || key == m_unreadableKey ||
-            (!position && value != m_startState.value(key)))
+        if (position || m_restored.contains(key) || key == m_unreadableKey || value != m_startState.value(key))
             m_store.WriteSetting(Section::Window.toString(), key, value);
     }
     return m_store.sync();
@@ -670,7 +698,12 @@ void frmMAIN::mnuEND_Click()
 
 void frmMAIN::mnuDOC_Click()
 {
-    m_platform.shell.openFile(readMeFile());
+    const QString path = readMeFile();
+    m_platform.shell.openFile(path, [this, window = QPointer<frmMAIN>(this), path] {
+        if (window)
+            m_platform.dialogs.messageBox(DocumentOpenFailedMessage(path), Dialogs::Buttons::Ok,
+                                          Dialogs::Icon::Warning, this);
+    });
 }
 
 void frmMAIN::mnuVEXA_Click()

@@ -47,9 +47,9 @@ public:
     enum class SaveFailureReport { MessageBox, StandardError };
     // Saves the "Window" keys and removes the tray icon; only the first call acts.
     void shutDown(SaveFailureReport report = SaveFailureReport::MessageBox);
-    // Writes the "Window" keys (after a stopped start-up, those the user changed and the one
-    // that stopped it; the others keep their stored values) and saves the store; true when
-    // the file holds them.
+    // Writes the "Window" keys (after a stopped start-up, the position, those the user changed
+    // and the one that stopped it; the others keep their stored values) and saves the store;
+    // true when the file holds them.
     bool saveState();
 
     QuoteChoices currentChoices() const;

@@ -13,7 +13,7 @@ void tellOfRecoveredSettings(Dialogs &dialogs, const SettingsStore &store)
     dialogs.messageBox(QStringLiteral("設定ファイルを読み込めなかったため、最初の設定で起動しました。\n"
                                       "元のファイルは次の名前で残してあります：\n%1")
                            .arg(keptAs),
-                       Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+                       Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
 }
 
 } // namespace pelko

@@ -6,10 +6,10 @@
 
 namespace pelko {
 
-Dialogs::Answer QtDialogs::messageBox(const QString &prompt, Buttons buttons, Icon icon)
+Dialogs::Answer QtDialogs::messageBox(const QString &prompt, Buttons buttons, Icon icon, QWidget *parent)
 {
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information,
-                    QStringLiteral("Pelko"), prompt, QMessageBox::NoButton, visibleParent());
+                    QStringLiteral("Pelko"), prompt, QMessageBox::NoButton, visibleParent(parent));
     box.addButton(QMessageBox::Ok);
     if (buttons == Buttons::OkCancel) {
         box.addButton(QMessageBox::Cancel);
@@ -22,9 +22,10 @@ Dialogs::Answer QtDialogs::messageBox(const QString &prompt, Buttons buttons, Ic
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 
-QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
+QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                            QWidget *parent)
 {
-    QInputDialog dialog(visibleParent());
+    QInputDialog dialog(visibleParent(parent));
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
@@ -39,9 +40,14 @@ void QtDialogs::beep()
     QApplication::beep();
 }
 
-QWidget *QtDialogs::visibleParent() const
+QWidget *QtDialogs::visibleParent(QWidget *parent) const
 {
-    return m_parent && m_parent->isVisible() ? m_parent.data() : nullptr;
+    // A hidden parent would place the box where the hidden window is, or nowhere.
+    for (QWidget *candidate : {parent, m_parent.data()}) {
+        if (candidate && candidate->isVisible())
+            return candidate->window();
+    }
+    return nullptr;
 }
 
 } // namespace pelko

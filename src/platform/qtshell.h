@@ -2,12 +2,24 @@
 
 #include "platform/shell.h"
 
+#include <QObject>
+
 namespace pelko {
 
+// Opens through xdg-open, whose exit status tells whether the desktop could open the address;
+// without xdg-open, through QDesktopServices.
 class QtShell : public Shell
 {
 public:
-    bool open(const QUrl &url) override;
+    QtShell() = default;
+    ~QtShell() override;
+
+    using Shell::open;
+    void open(const QUrl &url, std::function<void()> failed) override;
+
+private:
+    // The parent of the openers still running.
+    QObject m_openers;
 };
 
 } // namespace pelko

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUrl>
+#include <functional>
 
 namespace pelko {
 
@@ -10,9 +11,17 @@ class Shell
 public:
     virtual ~Shell() = default;
 
-    // False when the desktop could not open it; callers are free to ignore that.
-    virtual bool open(const QUrl &url) = 0;
-    bool openFile(const QString &path) { return open(QUrl::fromLocalFile(path)); }
+    // Hands url to the desktop's opener and returns at once. failed runs, on the user-interface
+    // thread, when no opener could be started or the opener ended saying that it could not
+    // open url; then or later, as the opener may take its time. It does not run when the
+    // opener does its work.
+    virtual void open(const QUrl &url, std::function<void()> failed) = 0;
+    // For callers that leave a failure unreported.
+    void open(const QUrl &url) { open(url, {}); }
+    void openFile(const QString &path, std::function<void()> failed = {})
+    {
+        open(QUrl::fromLocalFile(path), std::move(failed));
+    }
 };
 
 } // namespace pelko

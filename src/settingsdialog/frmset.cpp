@@ -274,7 +274,7 @@ void frmSET::picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y)
 void frmSET::addItem(QListWidget *list, const QString &prompt)
 {
     // Cancel answers the empty text, which adds nothing either.
-    const QString item = trimBlanks(m_dialogs.inputBox(prompt, u"Pelko"_s, QString()));
+    const QString item = trimBlanks(m_dialogs.inputBox(prompt, u"Pelko"_s, QString(), this));
     if (!item.isEmpty())
         list->addItem(item);
 }
@@ -288,11 +288,11 @@ void frmSET::deleteItem(QListWidget *list)
         return;
     if (list->count() == 1) {
         m_dialogs.messageBox(u"最低１つは登録しておかなければなりません。"_s, Dialogs::Buttons::Ok,
-                             Dialogs::Icon::Warning);
+                             Dialogs::Icon::Warning, this);
         return;
     }
     const QString prompt = selected.first()->text() + u"　・・・を削除します。"_s;
-    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information) !=
+    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information, this) !=
         Dialogs::Answer::Ok)
         return;
     for (int i = 0; i < list->count(); ++i) {
@@ -307,7 +307,7 @@ void frmSET::deleteItem(QListWidget *list)
 
 void frmSET::resetList(QListWidget *list, const QString &prompt, const QStringList &defaults)
 {
-    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information) !=
+    if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information, this) !=
         Dialogs::Answer::Ok)
         return;
     list->clear();

@@ -1,6 +1,8 @@
 #include "widgets/pixelart.h"
 
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <array>
 #include <cmath>
 
@@ -23,19 +25,46 @@ namespace {
 // picture down (a blurred 22 pixel tray icon) or up.
 constexpr std::array<int, 6> IconSizes{16, 22, 24, 32, 48, 64};
 
-// The 32 pixel picture at every size, enlarged or reduced pixel for pixel.
-QIcon nearestNeighbourIcon(const QString &path)
+// The program icon at every size of IconSizes, as drawn for the desktop; a size that is
+// missing comes from the 32 pixel one, enlarged or reduced pixel for pixel.
+QList<QImage> drawnIconSizes()
 {
-    const QPixmap base(path);
-    QIcon icon;
+    const QImage base(QStringLiteral(":/icons/pelko.png"));
+    QList<QImage> images;
     if (base.isNull())
-        return icon;
+        return images;
     for (const int size : IconSizes) {
-        icon.addPixmap(size == base.width()
-                           ? base
-                           : base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        QImage drawn(size == 32 ? QStringLiteral(":/icons/pelko.png")
+                                : QStringLiteral(":/icons/pelko-%1.png").arg(size));
+        if (drawn.size() != QSize(size, size))
+            drawn = base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        images.append(drawn.convertToFormat(QImage::Format_ARGB32));
     }
-    return icon;
+    return images;
+}
+
+// Each colour of one picture paired with the colour at the same pixel of the other.
+QHash<QRgb, QRgb> colourPairs(const QImage &from, const QImage &to)
+{
+    QHash<QRgb, QRgb> pairs;
+    const QImage a = from.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = to.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return pairs;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            pairs.insert(a.pixel(x, y), b.pixel(x, y));
+    }
+    return pairs;
+}
+
+QImage recoloured(QImage image, const QHash<QRgb, QRgb> &pairs)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, pairs.value(image.pixel(x, y), image.pixel(x, y)));
+    }
+    return image;
 }
 
 } // namespace
@@ -43,25 +72,24 @@ QIcon nearestNeighbourIcon(const QString &path)
 QIcon programIcon()
 {
     initPictures();
-    // The drawn sizes of the desktop icon; a size that is missing comes from the 32 pixel one.
-    const QPixmap base(QStringLiteral(":/icons/pelko.png"));
     QIcon icon;
-    if (base.isNull())
-        return icon;
-    for (const int size : IconSizes) {
-        QPixmap drawn(size == 32 ? QStringLiteral(":/icons/pelko.png")
-                                 : QStringLiteral(":/icons/pelko-%1.png").arg(size));
-        if (drawn.size() != QSize(size, size))
-            drawn = base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        icon.addPixmap(drawn);
-    }
+    for (const QImage &image : drawnIconSizes())
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 
 QIcon alternateIcon()
 {
     initPictures();
-    return nearestNeighbourIcon(QStringLiteral(":/icons/pelko-alt.png"));
+    // The same drawing at every size, in the alternate colours: the two pictures of the flash
+    // cover the same pixels wherever the tray asks for a size the 32 pixel picture does not
+    // have. The colours come from the two 32 pixel pictures.
+    const QHash<QRgb, QRgb> pairs = colourPairs(QImage(QStringLiteral(":/icons/pelko.png")),
+                                                QImage(QStringLiteral(":/icons/pelko-alt.png")));
+    QIcon icon;
+    for (const QImage &image : drawnIconSizes())
+        icon.addPixmap(QPixmap::fromImage(recoloured(image, pairs)));
+    return icon;
 }
 
 QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio)

@@ -16,14 +16,17 @@ public:
         QString prompt;
         Buttons buttons;
         Icon icon;
+        QWidget *parent = nullptr;
     };
     struct Input
     {
         QString prompt, title, defaultText;
+        QWidget *parent = nullptr;
     };
 
-    Answer messageBox(const QString &prompt, Buttons buttons, Icon icon) override;
-    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    Answer messageBox(const QString &prompt, Buttons buttons, Icon icon, QWidget *parent) override;
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                     QWidget *parent) override;
     void beep() override { ++beeps; }
 
     // Answers given in turn; once used up, message boxes answer Ok and input boxes

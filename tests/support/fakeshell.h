@@ -6,14 +6,17 @@
 
 namespace pelko {
 
-// A shell for tests: records what it was asked to open.
+// A shell for tests: records what it was asked to open; an opener that fails reports it at
+// once.
 class FakeShell : public Shell
 {
 public:
-    bool open(const QUrl &url) override
+    using Shell::open;
+    void open(const QUrl &url, std::function<void()> failed) override
     {
         opened.append(url);
-        return succeeds;
+        if (!succeeds && failed)
+            failed();
     }
 
     QList<QUrl> opened;

@@ -1,0 +1,311 @@
+// What the main window's controls paint, read from their pixels. CTest runs this at 100 %,
+// 125 %, 150 % and 200 % (QT_SCALE_FACTOR); the checks work in device pixels.
+
+#include "platform/fonts.h"
+#include "support/windowfixture.h"
+#include "widgets/pixelart.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int difference(QRgb a, QRgb b)
+{
+    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+QImage grabbed(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The device pixel in the middle of a logical one.
+QPoint devicePixel(int x, int y, qreal ratio)
+{
+    return QPoint(int((x + 0.5) * ratio), int((y + 0.5) * ratio));
+}
+
+QString colourText(QRgb rgb)
+{
+    return u"#%1"_s.arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+// The square of a check box: the first run of columns from the left holding pixels that stand
+// out of the background, and the rows those pixels span.
+QRect findSquare(const QImage &image, QRgb background)
+{
+    auto marked = [&](int x, int y) { return difference(image.pixel(x, y), background) >= 48; };
+    auto columnMarked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (marked(x, y))
+                return true;
+        }
+        return false;
+    };
+    int left = 0;
+    while (left < image.width() && !columnMarked(left))
+        ++left;
+    int right = left;
+    while (right + 1 < image.width() && columnMarked(right + 1))
+        ++right;
+    if (left >= image.width())
+        return QRect();
+    int top = image.height(), bottom = -1;
+    for (int x = left; x <= right; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (marked(x, y)) {
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The share of pixels along a line of the image that stand out of the background.
+double coverage(const QImage &image, QRgb background, QPoint from, QPoint to, int threshold = 48)
+{
+    const int steps = qMax(qAbs(to.x() - from.x()), qAbs(to.y() - from.y()));
+    int count = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const QPoint at = steps == 0 ? from : from + (to - from) * i / steps;
+        if (difference(image.pixel(at), background) >= threshold)
+            ++count;
+    }
+    return double(count) / (steps + 1);
+}
+
+const QStringList CheckBoxes{u"chkTag"_s, u"chkB_0"_s, u"chkB_1"_s, u"chkB_2"_s, u"chkI_0"_s,
+                             u"chkI_1"_s, u"chkI_2"_s, u"chkU_0"_s, u"chkU_1"_s, u"chkU_2"_s,
+                             u"chkS_0"_s, u"chkS_1"_s, u"chkS_2"_s, u"chkBR"_s};
+
+} // namespace
+
+class TestLooks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checkBoxSquares_data();
+    void checkBoxSquares();
+    void captionFocusFrame();
+    void flatFaces_data();
+    void flatFaces();
+    void openListColours_data();
+    void openListColours();
+};
+
+void TestLooks::initTestCase()
+{
+    installJapaneseFontSubstitutions();
+    initPictures();
+    qInfo("device pixel ratio %g", qApp->devicePixelRatio());
+}
+
+void TestLooks::checkBoxSquares_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("checked");
+    for (const QString &name : CheckBoxes) {
+        QTest::newRow(qPrintable(name + u", unchecked"_s)) << name << false;
+        QTest::newRow(qPrintable(name + u", checked"_s)) << name << true;
+    }
+}
+
+void TestLooks::checkBoxSquares()
+{
+    // The square stands whole inside its box: all four edges, at every scale.
+    QFETCH(QString, name);
+    QFETCH(bool, checked);
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    f.start();
+    auto *box = f.child<QCheckBox>(name);
+    box->setChecked(checked);
+    const QImage image = grabbed(box);
+    const QRgb background = box->palette().color(QPalette::Window).rgb();
+    const QRect square = findSquare(image, background);
+    const QString at = u"%1 in %2x%3: square %4,%5 %6x%7"_s.arg(name)
+                           .arg(image.width())
+                           .arg(image.height())
+                           .arg(square.x())
+                           .arg(square.y())
+                           .arg(square.width())
+                           .arg(square.height());
+    QVERIFY2(square.isValid(), qPrintable(at));
+    QVERIFY2(square.height() >= image.height() * 0.6, qPrintable(at));
+    QVERIFY2(qAbs(square.width() - square.height()) <= 1, qPrintable(at));
+    const struct
+    {
+        const char *edge;
+        QPoint from, to;
+    } edges[] = {{"top", square.topLeft(), square.topRight()},
+                 {"bottom", square.bottomLeft(), square.bottomRight()},
+                 {"left", square.topLeft(), square.bottomLeft()},
+                 {"right", square.topRight(), square.bottomRight()}};
+    for (const auto &edge : edges) {
+        const double share = coverage(image, background, edge.from, edge.to);
+        QVERIFY2(
+            share >= 0.75,
+            qPrintable(
+                u"%1: %2 edge %3 % drawn"_s.arg(at, QLatin1StringView(edge.edge)).arg(qRound(share * 100))));
+    }
+}
+
+void TestLooks::captionFocusFrame()
+{
+    // chkTag's caption just fits the window: with the keyboard focus its focus frame stands
+    // whole around the caption, the right edge included.
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *box = f.child<QCheckBox>(u"chkTag"_s);
+    const QImage plain = grabbed(box);
+    f.child<QWidget>(u"cmbSTYLE"_s)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&w, Qt::Key_Tab);
+    QVERIFY(box->hasFocus());
+    const QImage focused = grabbed(box);
+    QCOMPARE(focused.size(), plain.size());
+
+    // The frame: what the focus adds to the right of the square.
+    const QRect square = findSquare(plain, box->palette().color(QPalette::Window).rgb());
+    QVERIFY(square.isValid());
+    QRect frame;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = square.right() + 2; x < focused.width(); ++x) {
+            if (difference(focused.pixel(x, y), plain.pixel(x, y)) >= 30)
+                frame |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(frame.width() >= focused.width() / 2, "no focus frame");
+    int rightEdge = 0;
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        if (difference(focused.pixel(frame.right(), y), plain.pixel(frame.right(), y)) >= 30)
+            ++rightEdge;
+    }
+    QVERIFY2(
+        rightEdge >= frame.height() * 0.6,
+        qPrintable(u"right edge of the focus frame: %1 of %2 pixels"_s.arg(rightEdge).arg(frame.height())));
+}
+
+void TestLooks::flatFaces_data()
+{
+    // Inside the frame the face is one flat colour; the frame and the focus cue stay.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("face");
+    const QColor buttonFace(0xFF, 0xF4, 0xDF), listFace(0xFF, 0xFF, 0xF2);
+    for (const QString &list : {u"cmbMAIN"_s, u"cmbLINE"_s, u"cmbSTYLE"_s})
+        QTest::newRow(qPrintable(list)) << list << listFace;
+    for (const QString &button : {u"cmdDO"_s, u"cmdTool_0"_s, u"cmdTool_1"_s, u"cmdTool_2"_s, u"cmdTest"_s,
+                                  u"cmdTag_0"_s, u"cmdTag_2"_s, u"cmdTag_3"_s, u"cmdTag_5"_s})
+        QTest::newRow(qPrintable(button)) << button << buttonFace;
+}
+
+void TestLooks::flatFaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, face);
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s});
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget *control = f.child<QWidget>(name);
+    const qreal ratio = control->devicePixelRatioF();
+    const int width = control->width(), height = control->height();
+    // The upper inner corners and the middles of the sides, clear of the centred caption or
+    // picture (the "..." of the small buttons sits low).
+    const QList<QPoint> inside{{3, 3}, {width - 4, 3}, {3, height / 2}, {width - 4, height / 2}};
+    const QPoint frame = devicePixel(0, height / 2, ratio);
+
+    QRgb frameColour[2];
+    for (const bool focused : {false, true}) {
+        if (focused) {
+            w.setAttribute(Qt::WA_KeyboardFocusChange);
+            control->setFocus(Qt::TabFocusReason);
+            QVERIFY(control->hasFocus());
+        } else {
+            f.child<QWidget>(u"txtTag_0"_s)->setFocus(Qt::OtherFocusReason);
+        }
+        const QImage image = grabbed(control);
+        for (const QPoint &point : inside) {
+            const QRgb found = image.pixel(devicePixel(point.x(), point.y(), ratio));
+            QVERIFY2(found == face.rgb(), qPrintable(u"%1 at %2, %3%4: %5, expected %6"_s.arg(name)
+                                                         .arg(point.x())
+                                                         .arg(point.y())
+                                                         .arg(focused ? u" with focus"_s : QString())
+                                                         .arg(colourText(found), colourText(face.rgb()))));
+        }
+        frameColour[focused] = image.pixel(frame);
+        QVERIFY2(difference(frameColour[focused], face.rgb()) >= 40, qPrintable(name + u": no frame"_s));
+    }
+    QVERIFY2(frameColour[0] != frameColour[1], qPrintable(name + u": no focus cue on the frame"_s));
+
+    if (auto *list = qobject_cast<QComboBox *>(control)) {
+        // The closed list's text in its own colour: its darkest pixel, where a stroke covers
+        // a pixel whole. Its first item is a Japanese word.
+        list->setCurrentIndex(0);
+        const QImage image = grabbed(list);
+        QRgb darkest = face.rgb();
+        for (int y = qCeil(3 * ratio); y < int((height - 3) * ratio); ++y) {
+            for (int x = image.width() / 10; x < image.width() / 2; ++x) {
+                if (qGray(image.pixel(x, y)) < qGray(darkest))
+                    darkest = image.pixel(x, y);
+            }
+        }
+        QVERIFY2(difference(darkest, qRgb(0x00, 0x00, 0x40)) <= 24,
+                 qPrintable(u"%1 text %2"_s.arg(name, colourText(darkest))));
+    }
+}
+
+void TestLooks::openListColours_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &list : {u"cmbMAIN"_s, u"cmbLINE"_s, u"cmbSTYLE"_s})
+        QTest::newRow(qPrintable(list)) << list;
+}
+
+void TestLooks::openListColours()
+{
+    // The open list keeps the colours of the closed one: field 0x00F2FFFF, text 0x00400000.
+    QFETCH(QString, name);
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *list = f.child<QComboBox>(name);
+    list->setCurrentIndex(1);
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QImage image = grabbed(view->viewport());
+    const qreal ratio = view->devicePixelRatioF();
+    // The first item, a Japanese word, is not the current one.
+    const QRect item = view->visualRect(list->model()->index(0, 0));
+    QVERIFY(item.isValid());
+    const QRgb field = qRgb(0xFF, 0xFF, 0xF2), text = qRgb(0x00, 0x00, 0x40);
+    const QRgb back = image.pixel(devicePixel(item.right() - 2, item.center().y(), ratio));
+    QVERIFY2(back == field, qPrintable(u"background %1"_s.arg(colourText(back))));
+    QRgb darkest = field;
+    for (int y = qCeil(item.top() * ratio); y < int(item.bottom() * ratio); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < qGray(darkest))
+                darkest = image.pixel(x, y);
+        }
+    }
+    QVERIFY2(difference(darkest, text) <= 24, qPrintable(u"text %1"_s.arg(colourText(darkest))));
+    list->hidePopup();
+}
+
+QTEST_MAIN(TestLooks)
+#include "tst_looks.moc"
