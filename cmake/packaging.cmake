@@ -36,9 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dialogs; Pelko runs without them.
 # Japanese input: Qt 6 reaches ibus through a plugin of libqt6gui6, fcitx5 only through
 # fcitx5-frontend-qt6. The alternative brings the frontend to a fcitx5 user and nothing to
-# an ibus user; fcitx5 itself recommends the frontend too.
+# an ibus user; fcitx5 itself recommends the frontend too. The test page and the manual open
+# through xdg-open; without it Pelko falls back to Qt's own opener.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-ipafont-gothic, qt6-translations-l10n, fcitx5-frontend-qt6 | ibus")
+    "fonts-ipafont-gothic, qt6-translations-l10n, fcitx5-frontend-qt6 | ibus, xdg-utils")
 # GNOME shows tray icons only with this extension.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

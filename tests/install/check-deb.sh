@@ -83,6 +83,7 @@ done
 # Qt's own version must be at least the one Pelko is built for.
 [[ $depends =~ libqt6core6\ \(\>=\ 6\.[4-9] ]] || fail "Depends asks for no libqt6core6 >= 6.4: $depends"
 names "$recommends" fonts-ipafont-gothic || fail "Recommends does not name fonts-ipafont-gothic: $recommends"
+names "$recommends" xdg-utils || fail "Recommends does not name xdg-utils, the opener of pages: $recommends"
 names "$depends" fonts-ipafont-gothic && fail "the font is a recommendation, not a dependency"
 [[ $depends == *-dev* ]] && fail "Depends names a development package: $depends"
 # Japanese input: Qt 6 reaches ibus through libqt6gui6, fcitx5 through its frontend. One
