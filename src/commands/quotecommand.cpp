@@ -159,9 +159,13 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
     }
 }
 
-void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
-                    const SettingsStore &store)
+QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
+                            const SettingsStore &store, const std::function<void(QuoteOutcome)> &decided)
 {
+    auto decide = [&decided](QuoteOutcome outcome) {
+        if (decided)
+            decided(outcome);
+    };
     // Reading a large clipboard from another program takes time too.
     BusyCursor busy;
     std::optional<QString> result;
@@ -171,25 +175,29 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
+            decide(QuoteOutcome::EmptyClipboard);
             dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-            return;
+            return QuoteOutcome::EmptyClipboard;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
         result = QuoteIfItFits(text, GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
     }
     if (!result) {
         busy.release();
+        decide(QuoteOutcome::TooLarge);
         dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
-        return;
+        return QuoteOutcome::TooLarge;
     }
 
     clipboard.clear();
     clipboard.setText(*result);
     result.reset();
     busy.release();
+    decide(QuoteOutcome::Quoted);
 
     if (ReadIntegerSetting(store, System, QStringLiteral("AddCheck"), 1) == 1)
         dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+    return QuoteOutcome::Quoted;
 }
 
 } // namespace pelko
