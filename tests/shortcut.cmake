@@ -4,3 +4,24 @@ if(NOT TARGET pelko_app)
 endif()
 
 pelko_add_test(tst_commandline SOURCES tst_commandline.cpp LIBS pelko_app)
+
+# Another program holding a key combination, for the key grab tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PELKO_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+add_executable(holdkey_helper holdkey_helper.cpp)
+target_link_libraries(holdkey_helper PRIVATE PkgConfig::PELKO_TEST_XCB)
+
+# The X11 key grab in the real program under Xvfb with trayer: the keys quote with another
+# window focused and whatever the lock keys, taken keys are told once; prints the time from
+# the key press to the quotation.
+if(TARGET pelko)
+    add_test(NAME e2e_shortcut
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shortcut-e2e.sh $<TARGET_FILE:pelko>
+                     $<TARGET_FILE:holdkey_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-shortcut ${PELKO_APP_ID})
+    set_tests_properties(e2e_shortcut PROPERTIES
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+        TIMEOUT 180
+        SKIP_RETURN_CODE 77
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

@@ -2,8 +2,11 @@
 #include "app/remotequote.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/settingsnotice.h"
+#include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "platform/globalshortcut.h"
 #include "platform/qtplatform.h"
+#include "platform/quoteshortcut.h"
 #include "platform/sessionplatform.h"
 #include "platform/signalbridge.h"
 #include "platform/singleinstance.h"
@@ -111,15 +114,29 @@ int main(int argc, char *argv[])
                          });
                      });
 
+    // The key that quotes from anywhere, as a click on the tray icon does.
+    pelko::QuoteShortcut shortcut(store, pelko::createGlobalShortcut());
+    QObject::connect(&shortcut, &pelko::QuoteShortcut::activated, &window,
+                     [&window] { window.quoteFromTray(); });
+    QObject::connect(&shortcut, &pelko::QuoteShortcut::notice, &window,
+                     [&window, &services](const QString &text) {
+                         // Not from inside the dialog's OK or the start-up: the box waits for the event loop.
+                         QTimer::singleShot(0, &window, [&services, text] {
+                             services.dialogs().messageBox(text, pelko::Dialogs::Buttons::Ok,
+                                                           pelko::Dialogs::Icon::Warning);
+                         });
+                     });
+
     window.setSettingsDialog([&] {
         pelko::frmSET::showModal(&window, window.quoteMarkList(), window.ruleLineList(), store,
-                                 services.dialogs());
+                                 services.dialogs(), &shortcut);
     });
 
     using Place = frmMAIN::StartPlace;
     window.startUp(commandLine.action == Action::StartInTray ? Place::Tray
                    : commandLine.action == Action::Show      ? Place::Window
                                                              : Place::AsStored);
+    shortcut.bindStored();
     // After the window is up, so that the box has it for its parent.
     QTimer::singleShot(0, &window,
                        [&services, &store] { pelko::tellOfRecoveredSettings(services.dialogs(), store); });

@@ -1,6 +1,7 @@
 #include "settingsdialog/frmset.h"
 
 #include "platform/dialogs.h"
+#include "platform/quoteshortcut.h"
 #include "quoting/lineconversion.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
@@ -12,9 +13,11 @@
 #include "widgets/twips.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,13 +85,15 @@ QPointer<frmSET> &openDialog()
 
 } // namespace
 
-frmSET::frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs)
+frmSET::frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs,
+               QuoteShortcut *shortcut)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint)
     , m_cmbMAIN(cmbMAIN)
     , m_cmbLINE(cmbLINE)
     , m_store(store)
     , m_dialogs(dialogs)
+    , m_shortcut(shortcut)
 {
     Q_ASSERT(cmbMAIN && cmbLINE);
     setObjectName(u"frmSET"_s);
@@ -112,7 +117,7 @@ frmSET::~frmSET()
 }
 
 void frmSET::showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
-                       Dialogs &dialogs)
+                       Dialogs &dialogs, QuoteShortcut *shortcut)
 {
     if (frmSET *open = openDialog()) {
         open->raise();
@@ -121,7 +126,7 @@ void frmSET::showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, S
     }
     // On the heap and guarded: the owner may go while the dialog runs (the session ends),
     // and takes its child with it.
-    QPointer<frmSET> dialog = new frmSET(owner, cmbMAIN, cmbLINE, store, dialogs);
+    QPointer<frmSET> dialog = new frmSET(owner, cmbMAIN, cmbLINE, store, dialogs, shortcut);
     openDialog() = dialog;
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->exec();
@@ -199,6 +204,10 @@ void frmSET::buildControls()
     m_chkOK = new QCheckBox(u"引用をつけた旨の確認を出す。"_s, general);
     place(m_chkOK, u"chkOK"_s, 240, 240, 2895, 375);
     m_txtSpace = numberField(general, u"txtSpace"_s, 1440, 960);
+    m_Line6 = line(general, u"Line6"_s, Grey, 360, 1440, 3120);
+    m_Line5 = line(general, u"Line5"_s, White, 360, 1455, 3120);
+    m_labShortcut = label(general, u"labShortcut"_s, u"ショートカット ："_s, 240, 1710, 1335, 255);
+    buildShortcutRow(general);
 
     QWidget *marks = m_picTAB_Page[1];
     m_Label1 = label(marks, u"Label1"_s, u"引用符の種類 ："_s, 120, 240, 2295, 255);
@@ -243,6 +252,8 @@ void frmSET::setTabOrderChain()
                                  m_cmdADD_L, m_cmdITI_L, m_txtLINE,  m_txtSpace};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+    setTabOrder(m_txtSpace, m_keyShortcut);
+    setTabOrder(m_keyShortcut, m_cmdCopyCommand);
 }
 
 void frmSET::load(QWidget *owner)
@@ -278,6 +289,79 @@ void frmSET::load(QWidget *owner)
     checkNumberField(m_txtLINE);
     m_txtSpace->setText(m_store.ReadSetting(System, u"SpaceWidth"_s, u"5"_s));
     checkNumberField(m_txtSpace);
+
+    const QKeySequence keys = QuoteShortcut::storedKeys(m_store);
+    {
+        const QSignalBlocker quiet(m_keyShortcut);
+        m_keyShortcut->setKeySequence(keys);
+    }
+    // The stored keys as they fared when they were bound.
+    if (!m_shortcut || !m_shortcut->isOffered())
+        showShortcutProblem(keys.isEmpty() ? QString()
+                                           : shortcutProblemLine(GlobalShortcut::State::Unsupported));
+    else if (m_shortcut->keys() == keys)
+        showShortcutProblem(shortcutProblemLine(m_shortcut->state()));
+    else
+        shortcutEdited();
+}
+
+void frmSET::buildShortcutRow(QWidget *page)
+{
+    const Twips twips = Twips::of(this);
+    m_keyShortcut = new QKeySequenceEdit(page);
+    m_keyShortcut->setObjectName(u"keyShortcut"_s);
+    m_keyShortcut->setGeometry(twips.rect(1440, 1680, 1800, 300));
+    m_keyShortcut->setClearButtonEnabled(true);
+    m_keyShortcut->setToolTip(u"どこからでも引用できるキー。空にすると使いません。"_s);
+    connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
+
+    // Shown when the keys cannot be had: why, and the command to bind in the desktop's
+    // own keyboard settings instead.
+    m_labShortcutProblem = new QLabel(page);
+    m_labShortcutProblem->setObjectName(u"labShortcutProblem"_s);
+    m_labShortcutProblem->setGeometry(twips.rect(240, 2070, 3120, 255));
+    m_labShortcutProblem->setTextFormat(Qt::PlainText);
+    m_txtQuoteCommand = new QLineEdit(quoteCommandLine(), page);
+    m_txtQuoteCommand->setObjectName(u"txtQuoteCommand"_s);
+    m_txtQuoteCommand->setGeometry(twips.rect(240, 2370, 1920, 300));
+    m_txtQuoteCommand->setReadOnly(true);
+    m_txtQuoteCommand->setToolTip(
+        u"デスクトップのキーボード設定で、このコマンドにキーを割り当ててください。"_s);
+    m_cmdCopyCommand = new QPushButton(u"コピー"_s, page);
+    m_cmdCopyCommand->setObjectName(u"cmdCopyCommand"_s);
+    m_cmdCopyCommand->setGeometry(twips.rect(2280, 2370, 960, 300));
+    m_cmdCopyCommand->setAutoDefault(false);
+    connect(m_cmdCopyCommand, &QPushButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(quoteCommandLine()); });
+    showShortcutProblem(QString());
+}
+
+void frmSET::shortcutEdited()
+{
+    QKeySequence keys = m_keyShortcut->keySequence();
+    // One combination is a shortcut; the edit would go on recording up to four.
+    if (keys.count() > 1) {
+        keys = QKeySequence(keys[0]);
+        const QSignalBlocker quiet(m_keyShortcut);
+        m_keyShortcut->setKeySequence(keys);
+    }
+    if (keys.isEmpty()) {
+        showShortcutProblem(QString());
+    } else if (!m_shortcut || !m_shortcut->isOffered()) {
+        showShortcutProblem(shortcutProblemLine(GlobalShortcut::State::Unsupported));
+    } else {
+        const bool taken = m_shortcut->probe(keys) == GlobalShortcut::Availability::Taken;
+        showShortcutProblem(taken ? shortcutProblemLine(GlobalShortcut::State::Taken) : QString());
+    }
+}
+
+void frmSET::showShortcutProblem(const QString &line)
+{
+    m_labShortcutProblem->setText(line);
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_labShortcutProblem), static_cast<QWidget *>(m_txtQuoteCommand),
+          static_cast<QWidget *>(m_cmdCopyCommand)})
+        widget->setVisible(!line.isEmpty());
 }
 
 void frmSET::showSelectedPage()
@@ -378,7 +462,14 @@ void frmSET::save()
 
     m_store.WriteSetting(System, u"LineWidth"_s, IntegerText(numberFieldValue(m_txtLINE->text(), 40)));
     m_store.WriteSetting(System, u"SpaceWidth"_s, IntegerText(numberFieldValue(m_txtSpace->text(), 5)));
+    const QKeySequence keys = m_keyShortcut->keySequence();
+    QuoteShortcut::storeKeys(m_store, keys);
     m_store.sync();
+
+    // In effect at once. Keys that were taken are tried again: the other program may have
+    // let them go. The problem line, when shown, has told the user already.
+    if (m_shortcut && (keys != m_shortcut->keys() || m_shortcut->state() != GlobalShortcut::State::Held))
+        m_shortcut->apply(keys, !m_labShortcutProblem->isHidden());
 }
 
 void frmSET::keyPressEvent(QKeyEvent *event)

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -15,6 +16,7 @@ class QPushButton;
 namespace pelko {
 
 class Dialogs;
+class QuoteShortcut;
 class SettingsStore;
 class Shape;
 class SurfaceWidget;
@@ -23,7 +25,8 @@ class SurfaceWidget;
 // width and the confirmation switch, on three pages under a self-drawn tab strip. It copies
 // the two lists from the main window's drop-down lists when it is built; OK writes every
 // setting to the store and refills both drop-downs, Cancel and the close box discard the
-// edits. Build one for every opening; showModal() does that.
+// edits. Build one for every opening; showModal() does that. The general page also holds the
+// key that quotes from anywhere; OK binds it at once through shortcut (when given).
 class frmSET : public QDialog
 {
     Q_OBJECT
@@ -32,12 +35,13 @@ public:
     // owner gives the dialog its icon and is blocked while it is open; it may be hidden
     // (the program in the tray) or null. cmbMAIN and cmbLINE are the main window's
     // quote-mark and rule-line lists, the none entry first.
-    frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs);
+    frmSET(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store, Dialogs &dialogs,
+           QuoteShortcut *shortcut = nullptr);
     ~frmSET() override;
 
     // Builds the dialog afresh, shows it modally and destroys it when it closes.
     static void showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
-                          Dialogs &dialogs);
+                          Dialogs &dialogs, QuoteShortcut *shortcut = nullptr);
 
     const cTabStrip &tabStrip() const { return m_TabStrip; }
 
@@ -59,6 +63,9 @@ private:
     void checkNumberField(QLineEdit *field);
     void cmdOK_Click();
     void save();
+    void buildShortcutRow(QWidget *page);
+    void shortcutEdited();
+    void showShortcutProblem(const QString &line);
 
     QComboBox *m_cmbMAIN;
     QComboBox *m_cmbLINE;
@@ -75,6 +82,12 @@ private:
     Shape *m_Line3 = nullptr, *m_Line4 = nullptr;
     QLabel *m_Label4 = nullptr, *m_Label5 = nullptr;
     QLineEdit *m_txtSpace = nullptr;
+    QuoteShortcut *m_shortcut = nullptr;
+    QLabel *m_labShortcut = nullptr, *m_labShortcutProblem = nullptr;
+    QKeySequenceEdit *m_keyShortcut = nullptr;
+    QLineEdit *m_txtQuoteCommand = nullptr;
+    QPushButton *m_cmdCopyCommand = nullptr;
+    Shape *m_Line5 = nullptr, *m_Line6 = nullptr;
 
     // Page 1, quote marks.
     QLabel *m_Label1 = nullptr;
