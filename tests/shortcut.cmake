@@ -25,3 +25,8 @@ if(TARGET pelko)
         SKIP_RETURN_CODE 77
         RESOURCE_LOCK pelko_e2e_display)
 endif()
+
+# QuoteShortcut and the settings dialog's key field, on a fake GlobalShortcut.
+if(TARGET pelko_test_support)
+    pelko_add_test(tst_quoteshortcut SOURCES tst_quoteshortcut.cpp LIBS pelko_test_support)
+endif()

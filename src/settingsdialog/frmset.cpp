@@ -75,6 +75,27 @@ void refill(QComboBox *list, const QStringList &items)
     list->addItems(items);
 }
 
+// A key field that takes one combination, the last one pressed: a shortcut of one press.
+// The plain edit would record up to four and end only a second after the last.
+class OneKeyEdit : public QKeySequenceEdit
+{
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeySequenceEdit::keyPressEvent(event);
+        const QKeySequence keys = keySequence();
+        if (keys.isEmpty())
+            return;
+        // Ends the recording: the next press starts a new one.
+        const QKeyCombination last = keys[keys.count() - 1];
+        clear();
+        setKeySequence(QKeySequence(last));
+    }
+};
+
 // The dialog open at the moment, so that a second opening (from the tray menu, which a
 // modal dialog does not block) shows it instead of a rival copy of the same settings.
 QPointer<frmSET> &openDialog()
@@ -308,7 +329,7 @@ void frmSET::load(QWidget *owner)
 void frmSET::buildShortcutRow(QWidget *page)
 {
     const Twips twips = Twips::of(this);
-    m_keyShortcut = new QKeySequenceEdit(page);
+    m_keyShortcut = new OneKeyEdit(page);
     m_keyShortcut->setObjectName(u"keyShortcut"_s);
     m_keyShortcut->setGeometry(twips.rect(1440, 1680, 1800, 300));
     m_keyShortcut->setClearButtonEnabled(true);
@@ -338,13 +359,7 @@ void frmSET::buildShortcutRow(QWidget *page)
 
 void frmSET::shortcutEdited()
 {
-    QKeySequence keys = m_keyShortcut->keySequence();
-    // One combination is a shortcut; the edit would go on recording up to four.
-    if (keys.count() > 1) {
-        keys = QKeySequence(keys[0]);
-        const QSignalBlocker quiet(m_keyShortcut);
-        m_keyShortcut->setKeySequence(keys);
-    }
+    const QKeySequence keys = m_keyShortcut->keySequence();
     if (keys.isEmpty()) {
         showShortcutProblem(QString());
     } else if (!m_shortcut || !m_shortcut->isOffered()) {
