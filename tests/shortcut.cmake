@@ -30,3 +30,21 @@ endif()
 if(TARGET pelko_test_support)
     pelko_add_test(tst_quoteshortcut SOURCES tst_quoteshortcut.cpp LIBS pelko_test_support)
 endif()
+
+# The X11 key grab on a real X server: the test runs under xvfb-run on the xcb platform.
+find_program(PELKO_XVFB_RUN xvfb-run)
+if(TARGET pelko_test_support AND PELKO_XVFB_RUN)
+    add_executable(tst_x11keygrab tst_x11keygrab.cpp)
+    target_link_libraries(tst_x11keygrab PRIVATE Qt6::Test pelko_test_support)
+    add_test(NAME tst_x11keygrab
+             COMMAND ${PELKO_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp" $<TARGET_FILE:tst_x11keygrab>)
+    set(x11_home ${CMAKE_CURRENT_BINARY_DIR}/home/tst_x11keygrab)
+    file(MAKE_DIRECTORY ${x11_home}/config ${x11_home}/cache ${x11_home}/runtime)
+    file(CHMOD ${x11_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_tests_properties(tst_x11keygrab PROPERTIES
+        ENVIRONMENT
+            "XDG_CONFIG_HOME=${x11_home}/config;XDG_CACHE_HOME=${x11_home}/cache;XDG_RUNTIME_DIR=${x11_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb;PELKO_HOLDKEY_HELPER=$<TARGET_FILE:holdkey_helper>"
+        ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;DBUS_SESSION_BUS_ADDRESS=unset:"
+        TIMEOUT 120
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

@@ -27,8 +27,8 @@ namespace {
 
 const QKeySequence CtrlAltQ(u"Ctrl+Alt+Q"_s);
 const QKeySequence CtrlAltW(u"Ctrl+Alt+W"_s);
-const QString TakenLine = u"このキーは他のプログラムが使っています。"_s;
-const QString UnsupportedLine = u"このデスクトップでは登録できません。"_s;
+const QString TakenLine = u"他のプログラムが使っています。"_s;
+const QString UnsupportedLine = u"このデスクトップでは使えません。"_s;
 
 // One run of the program: a store on a file that outlives it, the shortcut and its binder.
 class Run

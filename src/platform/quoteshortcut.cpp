@@ -28,9 +28,9 @@ QString shortcutProblemLine(GlobalShortcut::State state)
 {
     switch (state) {
     case GlobalShortcut::State::Taken:
-        return u"このキーは他のプログラムが使っています。"_s;
+        return u"他のプログラムが使っています。"_s;
     case GlobalShortcut::State::Unsupported:
-        return u"このデスクトップでは登録できません。"_s;
+        return u"このデスクトップでは使えません。"_s;
     default:
         return QString();
     }

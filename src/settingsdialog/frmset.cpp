@@ -227,7 +227,7 @@ void frmSET::buildControls()
     m_txtSpace = numberField(general, u"txtSpace"_s, 1440, 960);
     m_Line6 = line(general, u"Line6"_s, Grey, 360, 1440, 3120);
     m_Line5 = line(general, u"Line5"_s, White, 360, 1455, 3120);
-    m_labShortcut = label(general, u"labShortcut"_s, u"ショートカット ："_s, 240, 1710, 1335, 255);
+    m_labShortcut = label(general, u"labShortcut"_s, u"ショートカット ："_s, 240, 1710, 1440, 255);
     buildShortcutRow(general);
 
     QWidget *marks = m_picTAB_Page[1];
@@ -331,7 +331,7 @@ void frmSET::buildShortcutRow(QWidget *page)
     const Twips twips = Twips::of(this);
     m_keyShortcut = new OneKeyEdit(page);
     m_keyShortcut->setObjectName(u"keyShortcut"_s);
-    m_keyShortcut->setGeometry(twips.rect(1440, 1680, 1800, 300));
+    m_keyShortcut->setGeometry(twips.rect(1680, 1680, 1560, 300));
     m_keyShortcut->setClearButtonEnabled(true);
     m_keyShortcut->setToolTip(u"どこからでも引用できるキー。空にすると使いません。"_s);
     connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
