@@ -1,5 +1,6 @@
 #include "platform/globalshortcut.h"
 
+#include "platform/portalshortcut.h"
 #include "platform/x11keygrab.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,8 @@ namespace pelko {
 
 std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
 {
+    if (PortalShortcut::isOffered())
+        return std::make_unique<PortalShortcut>(QDBusConnection::sessionBus(), parent);
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
     const bool waylandSession =
