@@ -2,6 +2,7 @@
 // tells once about keys it cannot have, and the key field of the settings dialog's general
 // page, on a fake GlobalShortcut.
 
+#include "platform/fallbackshortcut.h"
 #include "platform/quoteshortcut.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
@@ -112,6 +113,10 @@ private slots:
     void noWayToBindIsToldOnce();
     void lateAnswerIsTold();
     void toldInTheDialogIsNotToldAgain();
+
+    void fallbackToTheNextWay();
+    void fallbackStopsAtTheFirstThatHolds();
+    void fallbackKeepsTakenKeysTaken();
 
     void fieldShowsTheStoredKeys();
     void okStoresAndBindsAtOnce();
@@ -246,6 +251,75 @@ void TestQuoteShortcut::toldInTheDialogIsNotToldAgain()
     QSignalSpy later(next.shortcut.get(), &QuoteShortcut::notice);
     next.shortcut->bindStored();
     QCOMPARE(later.size(), 0);
+}
+
+namespace {
+
+// Two ways to bind: the first as a portal that answers later, the second as a key grab.
+struct TwoWays
+{
+    TwoWays()
+    {
+        std::vector<std::unique_ptr<GlobalShortcut>> candidates;
+        candidates.push_back(std::make_unique<FakeGlobalShortcut>());
+        candidates.push_back(std::make_unique<FakeGlobalShortcut>());
+        first = static_cast<FakeGlobalShortcut *>(candidates[0].get());
+        second = static_cast<FakeGlobalShortcut *>(candidates[1].get());
+        first->pending = true;
+        both = std::make_unique<FallbackShortcut>(std::move(candidates));
+    }
+    FakeGlobalShortcut *first, *second;
+    std::unique_ptr<FallbackShortcut> both;
+};
+
+} // namespace
+
+void TestQuoteShortcut::fallbackToTheNextWay()
+{
+    TwoWays ways;
+    QSignalSpy states(ways.both.get(), &GlobalShortcut::stateChanged);
+    QSignalSpy activated(ways.both.get(), &GlobalShortcut::activated);
+    QCOMPARE(ways.both->bind(CtrlAltQ), GlobalShortcut::State::Pending);
+    QVERIFY(ways.second->binds.isEmpty());
+    // The portal binds nothing: the grab is asked next.
+    ways.first->answer(GlobalShortcut::State::Unsupported);
+    QCOMPARE(ways.second->binds, QList<QKeySequence>{CtrlAltQ});
+    QCOMPARE(ways.both->state(), GlobalShortcut::State::Held);
+    QCOMPARE(states.last().first().value<GlobalShortcut::State>(), GlobalShortcut::State::Held);
+    // Only the way that holds the keys speaks for them.
+    ways.first->press();
+    QCOMPARE(activated.size(), 0);
+    ways.second->press();
+    QCOMPARE(activated.size(), 1);
+
+    // New keys start again from the first way, and the grab lets the old ones go.
+    ways.both->bind(CtrlAltW);
+    QCOMPARE(ways.second->binds.last(), QKeySequence());
+    QCOMPARE(ways.first->binds.last(), CtrlAltW);
+    QCOMPARE(ways.both->state(), GlobalShortcut::State::Pending);
+}
+
+void TestQuoteShortcut::fallbackStopsAtTheFirstThatHolds()
+{
+    TwoWays ways;
+    ways.both->bind(CtrlAltQ);
+    ways.first->answer(GlobalShortcut::State::Held);
+    QCOMPARE(ways.both->state(), GlobalShortcut::State::Held);
+    QVERIFY(ways.second->binds.isEmpty());
+    QCOMPARE(ways.both->bind(QKeySequence()), GlobalShortcut::State::Released);
+}
+
+void TestQuoteShortcut::fallbackKeepsTakenKeysTaken()
+{
+    TwoWays ways;
+    ways.first->pending = false;
+    ways.first->unsupported = true;
+    ways.second->taken = {CtrlAltQ};
+    QCOMPARE(ways.both->bind(CtrlAltQ), GlobalShortcut::State::Taken);
+    QCOMPARE(ways.both->probe(CtrlAltQ), GlobalShortcut::Availability::Taken);
+    // No way at all: Unsupported.
+    ways.second->unsupported = true;
+    QCOMPARE(ways.both->bind(CtrlAltW), GlobalShortcut::State::Unsupported);
 }
 
 void TestQuoteShortcut::fieldShowsTheStoredKeys()

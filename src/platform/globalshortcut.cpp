@@ -1,5 +1,6 @@
 #include "platform/globalshortcut.h"
 
+#include "platform/fallbackshortcut.h"
 #include "platform/portalshortcut.h"
 #include "platform/x11keygrab.h"
 
@@ -9,19 +10,24 @@ namespace pelko {
 
 std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
 {
+    std::vector<std::unique_ptr<GlobalShortcut>> candidates;
     if (PortalShortcut::isOffered())
-        return std::make_unique<PortalShortcut>(QDBusConnection::sessionBus(), parent);
+        candidates.push_back(std::make_unique<PortalShortcut>());
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
     const bool waylandSession =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (waylandSession)
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!waylandSession && x11 && x11->connection())
+        candidates.push_back(std::make_unique<X11KeyGrab>(x11->connection()));
+
+    if (candidates.empty())
         return nullptr;
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (xcb_connection_t *connection = x11->connection())
-            return std::make_unique<X11KeyGrab>(connection, parent);
+    if (candidates.size() == 1) {
+        candidates.front()->setParent(parent);
+        return std::move(candidates.front());
     }
-    return nullptr;
+    return std::make_unique<FallbackShortcut>(std::move(candidates), parent);
 }
 
 } // namespace pelko

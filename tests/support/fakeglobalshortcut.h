@@ -19,6 +19,8 @@ public:
             m_state = State::Released;
         else if (pending)
             m_state = State::Pending;
+        else if (unsupported)
+            m_state = State::Unsupported;
         else
             m_state = taken.contains(keys) ? State::Taken : State::Held;
         emit stateChanged(m_state);
@@ -45,6 +47,7 @@ public:
 
     QList<QKeySequence> taken;
     bool pending = false;
+    bool unsupported = false; // binds nothing, as a portal that grants no shortcuts
     QList<QKeySequence> binds, probes;
 
 private:
