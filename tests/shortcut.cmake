@@ -49,17 +49,18 @@ if(TARGET pelko_test_support AND PELKO_XVFB_RUN)
         RESOURCE_LOCK pelko_e2e_display)
 endif()
 
-# The portal's global shortcuts against a fake portal on a private session bus.
+# The global shortcuts over D-Bus (the desktop portal, kglobalaccel) against fakes on a
+# private session bus.
 find_program(PELKO_DBUS_RUN_SESSION dbus-run-session)
 if(TARGET pelko_test_support AND PELKO_DBUS_RUN_SESSION)
-    add_executable(tst_portalshortcut tst_portalshortcut.cpp)
-    target_link_libraries(tst_portalshortcut PRIVATE Qt6::Test pelko_test_support)
-    add_test(NAME tst_portalshortcut COMMAND ${PELKO_DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_portalshortcut>)
-    set(portal_home ${CMAKE_CURRENT_BINARY_DIR}/home/tst_portalshortcut)
-    file(MAKE_DIRECTORY ${portal_home}/config ${portal_home}/cache ${portal_home}/runtime)
-    file(CHMOD ${portal_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set_tests_properties(tst_portalshortcut PROPERTIES
+    add_executable(tst_dbusshortcuts tst_dbusshortcuts.cpp)
+    target_link_libraries(tst_dbusshortcuts PRIVATE Qt6::Test pelko_test_support)
+    add_test(NAME tst_dbusshortcuts COMMAND ${PELKO_DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_dbusshortcuts>)
+    set(dbus_home ${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts)
+    file(MAKE_DIRECTORY ${dbus_home}/config ${dbus_home}/cache ${dbus_home}/runtime)
+    file(CHMOD ${dbus_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_tests_properties(tst_dbusshortcuts PROPERTIES
         ENVIRONMENT
-            "XDG_CONFIG_HOME=${portal_home}/config;XDG_CACHE_HOME=${portal_home}/cache;XDG_RUNTIME_DIR=${portal_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
+            "XDG_CONFIG_HOME=${dbus_home}/config;XDG_CACHE_HOME=${dbus_home}/cache;XDG_RUNTIME_DIR=${dbus_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
         TIMEOUT 120)
 endif()

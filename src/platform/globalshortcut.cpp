@@ -1,6 +1,7 @@
 #include "platform/globalshortcut.h"
 
 #include "platform/fallbackshortcut.h"
+#include "platform/kglobalaccelshortcut.h"
 #include "platform/portalshortcut.h"
 #include "platform/x11keygrab.h"
 
@@ -13,6 +14,8 @@ std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
     std::vector<std::unique_ptr<GlobalShortcut>> candidates;
     if (PortalShortcut::isOffered())
         candidates.push_back(std::make_unique<PortalShortcut>());
+    if (KGlobalAccelShortcut::isOffered())
+        candidates.push_back(std::make_unique<KGlobalAccelShortcut>());
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
     const bool waylandSession =

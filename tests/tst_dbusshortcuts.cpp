@@ -1,8 +1,10 @@
-// The desktop portal's global shortcuts, against a fake portal on a private session bus: the
-// test runs under dbus-run-session, and this program started again with --fake-portal plays
-// org.freedesktop.portal.Desktop. The fake writes what it is asked into a log file, and
-// emits Activated when the test calls its own method for that.
+// The global shortcuts over D-Bus, against fakes on a private session bus: the test runs
+// under dbus-run-session, and this program started again plays the service, with
+// --fake-portal the desktop portal (org.freedesktop.portal.Desktop), with --fake-kglobalaccel
+// KDE's org.kde.kglobalaccel. A fake writes what it is asked into a log file, and sends the
+// service's signal for a pressed shortcut when the test calls its own method for that.
 
+#include "platform/kglobalaccelshortcut.h"
 #include "platform/portalshortcut.h"
 #include "platform/quoteshortcut.h"
 #include "support/windowfixture.h"
@@ -140,6 +142,76 @@ private:
     QString m_log;
 };
 
+// The fake kglobalaccel. Modes: "grant" sets the keys it is given, "taken" sets none (another
+// component holds them).
+class FakeKGlobalAccel : public QDBusVirtualObject
+{
+public:
+    FakeKGlobalAccel(QString mode, QString logFile)
+        : m_mode(std::move(mode))
+        , m_log(std::move(logFile))
+    {}
+
+    QString introspect(const QString &) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QString member = message.member();
+        const QList<QVariant> args = message.arguments();
+        if (message.interface() == Control && member == u"Press"_s) {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                u"/component/pelko"_s, u"org.kde.kglobalaccel.Component"_s, u"globalShortcutPressed"_s);
+            signal << args.value(0).toString() << args.value(1).toString() << qlonglong(0);
+            connection.send(signal);
+            connection.send(message.createReply());
+            return true;
+        }
+        if (message.interface() != u"org.kde.KGlobalAccel"_s)
+            return false;
+        if (member == u"doRegister"_s) {
+            log(u"doRegister "_s + args.value(0).toStringList().join(u','));
+            connection.send(message.createReply());
+        } else if (member == u"getComponent"_s) {
+            log(u"getComponent "_s + args.value(0).toString());
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(u"/component/pelko"_s))));
+        } else if (member == u"setShortcut"_s) {
+            const QList<int> keys = qdbus_cast<QList<int>>(args.value(1));
+            QStringList names;
+            for (int key : keys)
+                names << QKeySequence(key).toString(QKeySequence::PortableText);
+            log(u"setShortcut %1 [%2] flags %3"_s.arg(args.value(0).toStringList().value(1), names.join(u','))
+                    .arg(args.value(2).toUInt()));
+            const QList<int> set = m_mode == u"grant"_s ? keys : QList<int>();
+            connection.send(message.createReply(QVariant::fromValue(set)));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void log(const QString &line)
+    {
+        QFile file(m_log);
+        if (file.open(QIODevice::Append))
+            file.write(line.toUtf8() + '\n');
+    }
+
+    QString m_mode;
+    QString m_log;
+};
+
+int runFakeKGlobalAccel(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    FakeKGlobalAccel service(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerVirtualObject(u"/"_s, &service, QDBusConnection::SubPath) ||
+        !bus.registerService(u"org.kde.kglobalaccel"_s))
+        return 1;
+    return app.exec();
+}
+
 int runFakePortal(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -154,7 +226,7 @@ int runFakePortal(int argc, char **argv)
 
 } // namespace
 
-class TestPortalShortcut : public QObject
+class TestDBusShortcuts : public QObject
 {
     Q_OBJECT
 
@@ -172,8 +244,14 @@ private slots:
     void portalThatBindsNothing_data();
     void portalThatBindsNothing();
 
+    void kglobalaccelOfferedOnlyWhenRunning();
+    void kglobalaccelSetsTheKeysAndPasses();
+    void kglobalaccelKeysOfAnotherComponent();
+
 private:
     bool startPortal(const QString &mode);
+    bool startFake(const QString &option, const QString &service, const QString &mode);
+    void pressKGlobalAccel(const QString &component, const QString &action);
     QStringList logLines() const;
     void activate(const QString &session, const QString &id);
 
@@ -182,20 +260,20 @@ private:
     std::unique_ptr<QProcess> m_portal;
 };
 
-void TestPortalShortcut::initTestCase()
+void TestDBusShortcuts::initTestCase()
 {
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("no session bus (runs under dbus-run-session)");
 }
 
-void TestPortalShortcut::init()
+void TestDBusShortcuts::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_log = m_dir->filePath(u"portal.log"_s);
 }
 
-void TestPortalShortcut::cleanup()
+void TestDBusShortcuts::cleanup()
 {
     if (m_portal) {
         m_portal->kill();
@@ -203,22 +281,36 @@ void TestPortalShortcut::cleanup()
         m_portal.reset();
     }
     QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.kde.kglobalaccel"_s));
 }
 
-bool TestPortalShortcut::startPortal(const QString &mode)
+bool TestDBusShortcuts::startPortal(const QString &mode)
+{
+    return startFake(u"--fake-portal"_s, Service, mode);
+}
+
+bool TestDBusShortcuts::startFake(const QString &option, const QString &service, const QString &mode)
 {
     m_portal = std::make_unique<QProcess>();
     m_portal->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_portal->start(QCoreApplication::applicationFilePath(), {u"--fake-portal"_s, mode, m_log});
+    m_portal->start(QCoreApplication::applicationFilePath(), {option, mode, m_log});
     if (!m_portal->waitForStarted(5000))
         return false;
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    for (int i = 0; i < 100 && !bus->isServiceRegistered(Service); ++i)
+    for (int i = 0; i < 100 && !bus->isServiceRegistered(service); ++i)
         QTest::qWait(50);
-    return bus->isServiceRegistered(Service);
+    return bus->isServiceRegistered(service);
 }
 
-QStringList TestPortalShortcut::logLines() const
+void TestDBusShortcuts::pressKGlobalAccel(const QString &component, const QString &action)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.kde.kglobalaccel"_s, u"/kglobalaccel"_s, Control, u"Press"_s);
+    call << component << action;
+    QDBusConnection::sessionBus().send(call);
+}
+
+QStringList TestDBusShortcuts::logLines() const
 {
     QFile file(m_log);
     if (!file.open(QIODevice::ReadOnly))
@@ -226,14 +318,14 @@ QStringList TestPortalShortcut::logLines() const
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-void TestPortalShortcut::activate(const QString &session, const QString &id)
+void TestDBusShortcuts::activate(const QString &session, const QString &id)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Control, u"Activate"_s);
     call << session << id;
     QDBusConnection::sessionBus().send(call);
 }
 
-void TestPortalShortcut::triggers_data()
+void TestDBusShortcuts::triggers_data()
 {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("trigger");
@@ -246,14 +338,14 @@ void TestPortalShortcut::triggers_data()
     QTest::newRow("none") << QKeySequence() << QString();
 }
 
-void TestPortalShortcut::triggers()
+void TestDBusShortcuts::triggers()
 {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, trigger);
     QCOMPARE(portalTrigger(keys), trigger);
 }
 
-void TestPortalShortcut::notOfferedWithoutPortal()
+void TestDBusShortcuts::notOfferedWithoutPortal()
 {
     QVERIFY(!PortalShortcut::isOffered(QDBusConnection::sessionBus(), 1000));
     QVERIFY(startPortal(u"grant"_s));
@@ -264,7 +356,7 @@ void TestPortalShortcut::notOfferedWithoutPortal()
     QCOMPARE(chosen->backendName(), u"portal"_s);
 }
 
-void TestPortalShortcut::bindsTheStoredKeysAndQuotesOnActivated()
+void TestDBusShortcuts::bindsTheStoredKeysAndQuotesOnActivated()
 {
     QVERIFY(startPortal(u"grant"_s));
     WindowFixture f;
@@ -298,7 +390,7 @@ void TestPortalShortcut::bindsTheStoredKeysAndQuotesOnActivated()
     QCOMPARE(f.tray.calls, (QStringList{u"alternate"_s, u"normal"_s}));
 }
 
-void TestPortalShortcut::otherActivationsDoNothing()
+void TestDBusShortcuts::otherActivationsDoNothing()
 {
     QVERIFY(startPortal(u"grant"_s));
     PortalShortcut portal;
@@ -314,7 +406,7 @@ void TestPortalShortcut::otherActivationsDoNothing()
     QCOMPARE(activated.size(), 1);
 }
 
-void TestPortalShortcut::newKeysGetANewSession()
+void TestDBusShortcuts::newKeysGetANewSession()
 {
     QVERIFY(startPortal(u"grant"_s));
     PortalShortcut portal;
@@ -341,14 +433,14 @@ void TestPortalShortcut::newKeysGetANewSession()
     QCOMPARE(logLines().last(), u"Close "_s + second);
 }
 
-void TestPortalShortcut::portalThatBindsNothing_data()
+void TestDBusShortcuts::portalThatBindsNothing_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::newRow("no shortcuts bound") << u"empty"_s;
     QTest::newRow("refused") << u"deny"_s;
 }
 
-void TestPortalShortcut::portalThatBindsNothing()
+void TestDBusShortcuts::portalThatBindsNothing()
 {
     QFETCH(QString, mode);
     QVERIFY(startPortal(mode));
@@ -362,14 +454,64 @@ void TestPortalShortcut::portalThatBindsNothing()
     QVERIFY(notices.first().first().toString().contains(u"pelko --quote"_s));
 }
 
+void TestDBusShortcuts::kglobalaccelOfferedOnlyWhenRunning()
+{
+    QVERIFY(!KGlobalAccelShortcut::isOffered());
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
+    QVERIFY(KGlobalAccelShortcut::isOffered());
+    // Without the portal it comes first.
+    const std::unique_ptr<GlobalShortcut> chosen = createGlobalShortcut();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->backendName(), u"kglobalaccel"_s);
+}
+
+void TestDBusShortcuts::kglobalaccelSetsTheKeysAndPasses()
+{
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
+    KGlobalAccelShortcut shortcut;
+    QSignalSpy activated(&shortcut, &GlobalShortcut::activated);
+    QCOMPARE(shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Held);
+    QCOMPARE(logLines(), (QStringList{u"doRegister pelko,quote,Pelko,クリップボードの文章に引用符をつける"_s,
+                                      u"getComponent pelko"_s, u"setShortcut quote [Ctrl+Alt+Q] flags 6"_s}));
+    pressKGlobalAccel(u"other"_s, u"quote"_s);
+    pressKGlobalAccel(u"pelko"_s, u"other"_s);
+    pressKGlobalAccel(u"pelko"_s, u"quote"_s);
+    QTRY_COMPARE(activated.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(activated.size(), 1);
+
+    // New keys on the same action; emptied, none.
+    QCOMPARE(shortcut.bind(QKeySequence(u"Meta+F9"_s)), GlobalShortcut::State::Held);
+    QCOMPARE(shortcut.bind(QKeySequence()), GlobalShortcut::State::Released);
+    QCOMPARE(logLines().mid(3),
+             (QStringList{u"setShortcut quote [Meta+F9] flags 6"_s, u"setShortcut quote [] flags 6"_s}));
+    pressKGlobalAccel(u"pelko"_s, u"quote"_s);
+    QTest::qWait(200);
+    QCOMPARE(activated.size(), 1);
+}
+
+void TestDBusShortcuts::kglobalaccelKeysOfAnotherComponent()
+{
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"taken"_s));
+    SettingsStore store(m_dir->filePath(u"Pelko.ini"_s));
+    QuoteShortcut::storeKeys(store, QKeySequence(u"Ctrl+Alt+Q"_s));
+    QuoteShortcut shortcut(store, std::make_unique<KGlobalAccelShortcut>());
+    QSignalSpy notices(&shortcut, &QuoteShortcut::notice);
+    shortcut.bindStored();
+    QCOMPARE(shortcut.state(), GlobalShortcut::State::Taken);
+    QCOMPARE(notices.size(), 1);
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--fake-portal") == 0)
         return runFakePortal(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--fake-kglobalaccel") == 0)
+        return runFakeKGlobalAccel(argc, argv);
     QApplication app(argc, argv);
-    TestPortalShortcut test;
+    TestDBusShortcuts test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_portalshortcut.moc"
+#include "tst_dbusshortcuts.moc"
