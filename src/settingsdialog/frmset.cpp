@@ -135,6 +135,8 @@ frmSET::~frmSET()
     // QDialog hides the dialog on its way out, after the strip is gone; the focus leaving
     // picTAB then must not reach the strip.
     disconnect(m_picTAB, nullptr, this, nullptr);
+    // Likewise the key field, which ends its recording when the focus leaves it.
+    disconnect(m_keyShortcut, nullptr, this, nullptr);
 }
 
 void frmSET::showModal(QWidget *owner, QComboBox *cmbMAIN, QComboBox *cmbLINE, SettingsStore &store,
