@@ -11,6 +11,8 @@
 # 3. While that confirmation is open, a further pelko --quote is turned down: status 1, busy.
 # 4. An empty clipboard: status 1 and one line on standard error; the copy shows its warning.
 # 5. A bad argument: status 2. --show brings the window out of the tray.
+# Also without a display: with no copy running, status 1 and why; with one, the command needs
+# none of its own and quotes.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
 # Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
@@ -163,6 +165,17 @@ run_quote() {
     timeout 40 "$pelko" --quote >"$work/$what.out" 2>"$work/$what.err"
 }
 
+# --- 0. no copy runs and no display to start one on ----------------------------------------------
+env -u DISPLAY timeout 20 "$pelko" --quote >/dev/null 2>"$work/no-display.err"
+status=$?
+((status == 1)) || fail "no display: status $status, 1 expected"
+if (($(grep -c . "$work/no-display.err") == 1)) && grep -q display "$work/no-display.err"; then
+    say "ok: no display: status 1, '$(cat "$work/no-display.err")'"
+else
+    fail "no display: standard error says '$(cat "$work/no-display.err")'"
+fi
+[[ -e $lock ]] && kill -0 "$(head -1 "$lock" 2>/dev/null)" 2>/dev/null && fail "no display: a copy was started"
+
 # --- 1. no copy runs ---------------------------------------------------------------------------
 text1=$'初めの引用\n二行目'
 set_clipboard "$text1"
@@ -220,7 +233,15 @@ fi
 wait_for 10 one_dialog || fail "empty: the running copy showed no warning"
 close_dialog "empty"
 
-# --- 5. a bad argument, --show ------------------------------------------------------------------
+# --- 5. a bad argument, --show, no display of its own ------------------------------------------------
+set_clipboard "画面なしで"
+env -u DISPLAY timeout 40 "$pelko" --quote >/dev/null 2>"$work/headless.err"
+status=$?
+((status == 0)) && say "ok: headless: a command without a display had the running copy quote" ||
+    fail "headless: status $status: $(cat "$work/headless.err")"
+wait_for 10 one_dialog && close_dialog "headless"
+expect_quotation "headless" "画面なしで"
+
 timeout 10 "$pelko" --quote --frobnicate >/dev/null 2>"$work/bad.err"
 status=$?
 ((status == 2)) || fail "bad argument: status $status, 2 expected"
