@@ -101,7 +101,9 @@ tray_icon() {
 clipboard_in=
 set_clipboard() {
     printf '%s' "$1" >"$work/clipboard-in"
-    [[ -n $clipboard_in ]] && stop "$clipboard_in"
+    if [[ -n $clipboard_in ]]; then
+        stop "$clipboard_in"
+    fi
     start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
     clipboard_in=$started
     wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
@@ -183,7 +185,9 @@ run_quote "start"
 status=$?
 copy=$(head -1 "$lock" 2>/dev/null)
 ((status == 0)) || fail "start: pelko --quote ended with status $status: $(cat "$work/start.err")"
-[[ -n $copy ]] && kill -0 "$copy" 2>/dev/null || die "start: no copy of pelko runs after pelko --quote"
+if [[ -z $copy ]] || ! kill -0 "$copy" 2>/dev/null; then
+    die "start: no copy of pelko runs after pelko --quote"
+fi
 say "ok: start: pelko --quote started a copy (pid $copy) and ended with status 0"
 wait_for 10 one_dialog || fail "start: no confirmation appeared"
 expect_quotation "start" "$text1"
@@ -214,8 +218,11 @@ expect_quotation "running" "$text2"
 run_quote "busy"
 status=$?
 ((status == 1)) || fail "busy: pelko --quote ended with status $status, 1 expected"
-grep -q busy "$work/busy.err" && say "ok: busy: status 1, '$(cat "$work/busy.err")'" ||
+if grep -q busy "$work/busy.err"; then
+    say "ok: busy: status 1, '$(cat "$work/busy.err")'"
+else
     fail "busy: standard error says '$(cat "$work/busy.err")'"
+fi
 expect_quotation "busy-unchanged" "$text2"
 close_dialog "running"
 
@@ -224,11 +231,11 @@ set_clipboard ""
 run_quote "empty"
 status=$?
 ((status == 1)) || fail "empty: pelko --quote ended with status $status, 1 expected"
-lines=$(grep -c . "$work/empty.err")
-if ((lines == 1)) && grep -q 'clipboard' "$work/empty.err"; then
+error_lines=$(grep -c . "$work/empty.err")
+if ((error_lines == 1)) && grep -q 'clipboard' "$work/empty.err"; then
     say "ok: empty: status 1, '$(cat "$work/empty.err")'"
 else
-    fail "empty: standard error holds $lines lines: '$(cat "$work/empty.err")'"
+    fail "empty: standard error holds $error_lines lines: '$(cat "$work/empty.err")'"
 fi
 wait_for 10 one_dialog || fail "empty: the running copy showed no warning"
 close_dialog "empty"
@@ -237,8 +244,11 @@ close_dialog "empty"
 set_clipboard "画面なしで"
 env -u DISPLAY timeout 40 "$pelko" --quote >/dev/null 2>"$work/headless.err"
 status=$?
-((status == 0)) && say "ok: headless: a command without a display had the running copy quote" ||
+if ((status == 0)); then
+    say "ok: headless: a command without a display had the running copy quote"
+else
     fail "headless: status $status: $(cat "$work/headless.err")"
+fi
 wait_for 10 one_dialog && close_dialog "headless"
 expect_quotation "headless" "画面なしで"
 
@@ -250,8 +260,11 @@ main_window_shown && fail "show: the window is shown before --show"
 timeout 10 "$pelko" --show >"$work/show.out" 2>&1
 status=$?
 ((status == 0)) || fail "show: status $status"
-wait_for 10 main_window_shown && say "ok: show: the window came out of the tray" ||
+if wait_for 10 main_window_shown; then
+    say "ok: show: the window came out of the tray"
+else
     fail "show: the window did not come out of the tray"
+fi
 
 if ((failures > 0)); then
     say "$failures check(s) failed; files in $work" >&2

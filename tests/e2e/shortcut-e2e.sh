@@ -83,7 +83,6 @@ start_pelko() {
 
 # Another window, which has the keyboard focus while the keys are pressed.
 start xmessage -geometry 300x100+300+300 "another program" 2>>"$work/xmessage.log"
-other=$started
 wait_for 10 xdotool search --onlyvisible --class xmessage >/dev/null || die "xmessage did not appear"
 other_window=$(xdotool search --onlyvisible --class xmessage | head -1)
 focus_other() { xdotool windowfocus --sync "$other_window" 2>/dev/null; }
@@ -91,7 +90,9 @@ focus_other() { xdotool windowfocus --sync "$other_window" 2>/dev/null; }
 clipboard_in=
 set_clipboard() {
     printf '%s' "$1" >"$work/clipboard-in"
-    [[ -n $clipboard_in ]] && stop "$clipboard_in"
+    if [[ -n $clipboard_in ]]; then
+        stop "$clipboard_in"
+    fi
     start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
     clipboard_in=$started
     wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
@@ -180,8 +181,11 @@ stop "$app"
 
 start_pelko
 sleep 1
-[[ $(dialog_count) == 0 ]] && say "ok: taken: the next start says nothing" ||
+if no_dialog; then
+    say "ok: taken: the next start says nothing"
+else
     fail "taken: the box came again at the next start"
+fi
 stop "$app"
 stop "$holder"
 
