@@ -59,3 +59,17 @@ if(TARGET pelko)
         # One pointer and clipboard per run: never beside another copy of itself.
         RESOURCE_LOCK pelko_e2e_display)
 endif()
+
+# pelko --quote with and without a running copy, busy, an empty clipboard, bad arguments and
+# --show, on the real X clipboard under Xvfb with trayer.
+if(TARGET pelko)
+    add_test(NAME e2e_remote_quote
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/remote-quote-e2e.sh $<TARGET_FILE:pelko>
+                     ${CMAKE_CURRENT_BINARY_DIR}/e2e-remote-quote ${PELKO_APP_ID})
+    set_tests_properties(e2e_remote_quote PROPERTIES
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
+        TIMEOUT 180
+        SKIP_RETURN_CODE 77
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

@@ -747,7 +747,7 @@ void TestFrmSet::tabOrder_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("round");
-    QTest::newRow("general") << 0 << QStringList{u"picTAB"_s, u"txtSpace"_s, u"chkOK"_s,
+    QTest::newRow("general") << 0 << QStringList{u"picTAB"_s, u"txtSpace"_s, u"keyShortcut"_s, u"chkOK"_s,
                                                  u"cmdOK"_s,  u"cmdCAN"_s,   u"picTAB"_s};
     QTest::newRow("quote marks") << 1 << QStringList{u"picTAB"_s,   u"cmdITI"_s, u"cmdADD"_s, u"cmdDEL"_s,
                                                      u"lstPELKO"_s, u"cmdOK"_s,  u"cmdCAN"_s, u"picTAB"_s};

@@ -59,6 +59,30 @@ int runInstance(int argc, char **argv)
     return 4;
 }
 
+// A copy that only asks: --ask FOLDER NAME CONNECT_MS ANSWER_MS sends the quote request and
+// prints "running" or "not running" (isRunning() before it asks), then how the request went.
+int runAsker(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SingleInstance instance(args.value(3), args.value(2));
+    std::printf("%s\n", instance.isRunning() ? "running" : "not running");
+    const SingleInstance::Reply reply =
+        instance.send(SingleInstance::quoteMessage(), args.value(4).toInt(), args.value(5).toInt());
+    switch (reply.status) {
+    case SingleInstance::Reply::Status::Answered:
+        std::printf("answered %s\n", reply.line.constData());
+        break;
+    case SingleInstance::Reply::Status::NotListening:
+        std::printf("not listening\n");
+        break;
+    case SingleInstance::Reply::Status::NoAnswer:
+        std::printf("no answer\n");
+        break;
+    }
+    return 0;
+}
+
 // A socket file with nothing listening on it, as a crash leaves it.
 bool makeDeadSocketFile(const QString &path)
 {
@@ -108,6 +132,11 @@ private slots:
     void takesOverFromACopyThatEnds();
     void otherMessagesDoNothing();
     void unguardedWithoutFolder();
+    void quoteRequestIsAnsweredWhenDone();
+    void quoteAnswerToAClientThatHasGone();
+    void askingWithNobodyListening();
+    void askingWaitsForACopyThatIsStarting();
+    void oldCopyGetsTheRequestOnce();
 
     void bringToFrontFromTray();
     void bringToFrontWhenShown();
@@ -115,6 +144,8 @@ private slots:
     void bringToFrontAfterShutDown();
 
 private:
+    // Runs the asking copy to its end, keeping this process's event loop turning; its output.
+    QByteArray runAsker(int connectMs, int answerMs);
     // Starts the other copy; with a role given, waits for it to print that role.
     bool startOther(QProcess &process, const QByteArray &role = {}, int timeoutMs = 3000);
     // Runs the other copy to its end; its role and exit status.
@@ -187,6 +218,23 @@ std::pair<QByteArray, int> TestSingleInstance::runOther(int timeoutMs)
         return {"(did not end)", -1};
     }
     return {process.readAllStandardOutput().trimmed(), process.exitCode()};
+}
+
+QByteArray TestSingleInstance::runAsker(int connectMs, int answerMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {u"--ask"_s, m_folder, AppId, QString::number(connectMs), QString::number(answerMs)});
+    QDeadlineTimer deadline(connectMs + answerMs + 10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return "(did not end)";
+    }
+    return process.readAllStandardOutput().trimmed();
 }
 
 void TestSingleInstance::filesInTheRuntimeFolder()
@@ -427,6 +475,84 @@ void TestSingleInstance::unguardedWithoutFolder()
     QVERIFY(!instance.problem().isEmpty());
 }
 
+void TestSingleInstance::quoteRequestIsAnsweredWhenDone()
+{
+    SingleInstance first(AppId, m_folder);
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    int requests = 0;
+    // The outcome is known a while after the request, as after the tray icon's flash.
+    connect(&first, &SingleInstance::quoteRequested, this, [&requests](const SingleInstance::Answer &answer) {
+        ++requests;
+        QTimer::singleShot(300, [answer] { answer("quoted"); });
+    });
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+
+    QCOMPARE(runAsker(2000, 5000), "running\nanswered quoted");
+    QCOMPARE(requests, 1);
+    QCOMPARE(activated.size(), 0);
+    // A bare second start still only brings the copy to the front.
+    const auto [role, status] = runOther();
+    QCOMPARE(role, "secondary");
+    QTRY_COMPARE(activated.size(), 1);
+    QCOMPARE(requests, 1);
+}
+
+void TestSingleInstance::quoteAnswerToAClientThatHasGone()
+{
+    SingleInstance first(AppId, m_folder);
+    QList<SingleInstance::Answer> answers;
+    connect(&first, &SingleInstance::quoteRequested, this,
+            [&answers](const SingleInstance::Answer &answer) { answers.append(answer); });
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+
+    // The asker gives up after half a second; the answer comes later and goes nowhere.
+    QCOMPARE(runAsker(2000, 500), "running\nno answer");
+    QCOMPARE(answers.size(), 1);
+    QTest::qWait(100);
+    answers.first()("quoted");
+    answers.first()("quoted");
+    // The copy goes on serving.
+    QCOMPARE(runOther().first, "secondary");
+}
+
+void TestSingleInstance::askingWithNobodyListening()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runAsker(400, 1000), "not running\nnot listening");
+    QVERIFY(clock.elapsed() >= 400);
+}
+
+void TestSingleInstance::askingWaitsForACopyThatIsStarting()
+{
+    SingleInstance first(AppId, m_folder);
+    connect(&first, &SingleInstance::quoteRequested, this,
+            [](const SingleInstance::Answer &answer) { answer("empty-clipboard"); });
+    // The copy takes the lock and starts listening only after the asker has begun trying.
+    QTimer::singleShot(700, this, [&first] { QCOMPARE(first.start(), SingleInstance::Role::Primary); });
+    QCOMPARE(runAsker(5000, 5000), "not running\nanswered empty-clipboard");
+}
+
+void TestSingleInstance::oldCopyGetsTheRequestOnce()
+{
+    // A copy of an earlier version reads the line, does not know it and hangs up: the asker
+    // must not send it again.
+    QLocalServer server;
+    QVERIFY(server.listen(m_folder + u'/' + AppId + u".socket"_s));
+    QByteArrayList received;
+    connect(&server, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        connect(socket, &QLocalSocket::readyRead, socket, [&received, socket] {
+            if (!socket->canReadLine())
+                return;
+            received.append(socket->readLine());
+            socket->disconnectFromServer();
+        });
+    });
+    QCOMPARE(runAsker(2000, 2000), "not running\nno answer");
+    QCOMPARE(received, QByteArrayList{"quote\n"});
+}
+
 void TestSingleInstance::bringToFrontFromTray()
 {
     WindowFixture f;
@@ -491,6 +617,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--instance") == 0)
         return runInstance(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--ask") == 0)
+        return runAsker(argc, argv);
     QApplication app(argc, argv);
     TestSingleInstance test;
     QTEST_SET_MAIN_SOURCE_PATH

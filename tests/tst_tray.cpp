@@ -22,6 +22,12 @@ private slots:
     void leftPressFlashesThenQuotes();
     void pressesDuringARunQuoteOnce();
     void leftPressOnEmptyClipboardWarns();
+    void quoteFromTrayTellsTheOutcome_data();
+    void quoteFromTrayTellsTheOutcome();
+    void quoteFromTrayWhileBusy();
+    void quoteFromTrayAfterShutDown();
+    void startPlace_data();
+    void startPlace();
     void rightPressPopsUpFileMenu();
     void backFromTray();
     void endFromTray();
@@ -139,6 +145,111 @@ void TestTray::leftPressOnEmptyClipboardWarns()
     QCOMPARE(f.dialogs.messages[0].prompt, u"クリップボードに格納されているデータが無効です。"_s);
     QVERIFY(f.clipboard.hasPicture);
     QVERIFY(f.window->isInTray());
+}
+
+void TestTray::quoteFromTrayTellsTheOutcome_data()
+{
+    QTest::addColumn<QString>("text"); // empty: the clipboard holds a picture only
+    QTest::addColumn<QuoteOutcome>("outcome");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("text") << u"a"_s << QuoteOutcome::Quoted << u"引用符をつけましたよ～"_s;
+    QTest::newRow("picture only") << QString() << QuoteOutcome::EmptyClipboard
+                                  << u"クリップボードに格納されているデータが無効です。"_s;
+}
+
+// The outcome comes once, after the flash and before the box, which waits for the user.
+void TestTray::quoteFromTrayTellsTheOutcome()
+{
+    QFETCH(QString, text);
+    QFETCH(QuoteOutcome, outcome);
+    QFETCH(QString, box);
+    WindowFixture f;
+    startInTray(f);
+    if (text.isEmpty())
+        f.clipboard.holdPictureOnly();
+    else
+        f.clipboard.holdText(text);
+    QList<QuoteOutcome> outcomes;
+    qsizetype boxesWhenDecided = -1;
+    QStringList trayCallsWhenDecided;
+
+    f.window->quoteFromTray([&](QuoteOutcome decided) {
+        outcomes.append(decided);
+        boxesWhenDecided = f.dialogs.messages.size();
+        trayCallsWhenDecided = f.tray.calls;
+    });
+    QVERIFY(outcomes.isEmpty());
+
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(outcomes, QList<QuoteOutcome>{outcome});
+    QCOMPARE(boxesWhenDecided, 0);
+    QCOMPARE(trayCallsWhenDecided, (QStringList{u"alternate"_s, u"normal"_s}));
+    QCOMPARE(f.tray.calls, (QStringList{u"alternate"_s, u"normal"_s}));
+    QCOMPARE(f.dialogs.messages[0].prompt, box);
+    QCOMPARE(f.clipboard.calls.count(u"setText"_s), outcome == QuoteOutcome::Quoted ? 1 : 0);
+}
+
+void TestTray::quoteFromTrayWhileBusy()
+{
+    WindowFixture f;
+    f.write({u"System/AddCheck=0"_s});
+    startInTray(f);
+    f.clipboard.holdText(u"a"_s);
+    QList<QuoteOutcome> first, second;
+
+    f.window->quoteFromTray([&](QuoteOutcome outcome) { first.append(outcome); });
+    f.window->quoteFromTray([&](QuoteOutcome outcome) { second.append(outcome); });
+    // Turned down at once, while the first run goes on.
+    QCOMPARE(second, QList<QuoteOutcome>{QuoteOutcome::Busy});
+    QTRY_COMPARE(first, QList<QuoteOutcome>{QuoteOutcome::Quoted});
+    QCOMPARE(f.clipboard.content, u">a\n"_s);
+    QCOMPARE(f.tray.calls, (QStringList{u"alternate"_s, u"normal"_s}));
+}
+
+void TestTray::quoteFromTrayAfterShutDown()
+{
+    WindowFixture f;
+    startInTray(f);
+    f.clipboard.holdText(u"a"_s);
+    QList<QuoteOutcome> outcomes;
+    f.window->quoteFromTray([&](QuoteOutcome outcome) { outcomes.append(outcome); });
+    // Shut down during the flash: the run ends without quoting, and says so.
+    f.window->shutDown();
+    QTRY_COMPARE(outcomes, QList<QuoteOutcome>{QuoteOutcome::Busy});
+    QVERIFY(f.clipboard.calls.count(u"setText"_s) == 0);
+
+    f.window->quoteFromTray([&](QuoteOutcome outcome) { outcomes.append(outcome); });
+    QCOMPARE(outcomes, (QList<QuoteOutcome>{QuoteOutcome::Busy, QuoteOutcome::Busy}));
+}
+
+void TestTray::startPlace_data()
+{
+    QTest::addColumn<frmMAIN::StartPlace>("place");
+    QTest::addColumn<QString>("storedVisible");
+    QTest::addColumn<bool>("trayHost");
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("as stored, shown") << frmMAIN::StartPlace::AsStored << u"True"_s << true << false;
+    QTest::newRow("as stored, tray") << frmMAIN::StartPlace::AsStored << u"False"_s << true << true;
+    QTest::newRow("tray over stored shown") << frmMAIN::StartPlace::Tray << u"True"_s << true << true;
+    QTest::newRow("tray without a tray host") << frmMAIN::StartPlace::Tray << u"True"_s << false << false;
+    QTest::newRow("window over stored tray") << frmMAIN::StartPlace::Window << u"False"_s << true << false;
+}
+
+void TestTray::startPlace()
+{
+    QFETCH(frmMAIN::StartPlace, place);
+    QFETCH(QString, storedVisible);
+    QFETCH(bool, trayHost);
+    QFETCH(bool, inTray);
+    WindowFixture f;
+    f.write({u"Window/Visible="_s + storedVisible});
+    f.tray.available = trayHost;
+    f.window = std::make_unique<frmMAIN>(
+        *f.store, Platform{f.dialogs, f.clipboard, f.shell, f.tray, f.colorChooser, f.fontFamilies});
+    f.window->startUp(place);
+    QCOMPARE(f.window->isInTray(), inTray);
+    QCOMPARE(f.window->isVisible(), !inTray);
 }
 
 void TestTray::rightPressPopsUpFileMenu()

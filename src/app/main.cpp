@@ -1,7 +1,12 @@
+#include "app/commandline.h"
+#include "app/remotequote.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/settingsnotice.h"
+#include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "platform/globalshortcut.h"
 #include "platform/qtplatform.h"
+#include "platform/quoteshortcut.h"
 #include "platform/sessionplatform.h"
 #include "platform/signalbridge.h"
 #include "platform/singleinstance.h"
@@ -17,12 +22,44 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const pelko::CommandLine commandLine = pelko::parseCommandLine(arguments);
+    using Action = pelko::CommandLineAction;
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "pelko: %s\nTry 'pelko --help'.\n", qUtf8Printable(commandLine.error));
+        return pelko::ExitBadArguments;
+    }
+    if (commandLine.action == Action::Help) {
+        std::fputs(qUtf8Printable(pelko::commandLineHelp()), stdout);
+        return 0;
+    }
+    if (commandLine.action == Action::Version) {
+        std::printf("pelko %s\n", PELKO_VERSION);
+        return 0;
+    }
+    if (commandLine.action == Action::Quote) {
+        // Only a messenger: no display of its own, so that it works wherever the running
+        // copy can be reached.
+        QCoreApplication messenger(argc, argv);
+        pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID));
+        return pelko::quoteThroughRunningCopy(instance, QCoreApplication::applicationFilePath());
+    }
+
     // Chosen before QApplication reads it, and taken back afterwards so that the programs
     // Pelko opens (the browser) do not inherit it.
     const QByteArray platform = pelko::chooseQpaPlatform(
         qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    // Qt would abort with a long explanation; one line says it.
+    if (!pelko::displayLooksReachable(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                      qgetenv("WAYLAND_DISPLAY"))) {
+        std::fputs("pelko: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     if (!platform.isEmpty())
@@ -70,14 +107,37 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&instance, &pelko::SingleInstance::activationRequested, &window,
                      &pelko::frmMAIN::bringToFront);
+    QObject::connect(&instance, &pelko::SingleInstance::quoteRequested, &window,
+                     [&window](const pelko::SingleInstance::Answer &answer) {
+                         window.quoteFromTray([answer](pelko::QuoteOutcome outcome) {
+                             answer(pelko::outcomeAnswer(outcome));
+                         });
+                     });
+
+    // The key that quotes from anywhere, as a click on the tray icon does.
+    pelko::QuoteShortcut shortcut(store, pelko::createGlobalShortcut());
+    QObject::connect(&shortcut, &pelko::QuoteShortcut::activated, &window,
+                     [&window] { window.quoteFromTray(); });
+    QObject::connect(&shortcut, &pelko::QuoteShortcut::notice, &window,
+                     [&window, &services](const QString &text) {
+                         // Not from inside the dialog's OK or the start-up: the box waits for the event loop.
+                         QTimer::singleShot(0, &window, [&window, &services, text] {
+                             services.dialogs().messageBox(text, pelko::Dialogs::Buttons::Ok,
+                                                           pelko::Dialogs::Icon::Warning, &window);
+                         });
+                     });
 
     window.setSettingsDialog([&] {
         if (const auto saved = pelko::frmSET::showModal(&window, window.quoteMarks(), window.ruleLines(),
-                                                        store, services.dialogs()))
+                                                        store, services.dialogs(), &shortcut))
             window.showSavedLists(saved->marks, saved->lines);
     });
 
-    window.startUp();
+    using Place = frmMAIN::StartPlace;
+    window.startUp(commandLine.action == Action::StartInTray ? Place::Tray
+                   : commandLine.action == Action::Show      ? Place::Window
+                                                             : Place::AsStored);
+    shortcut.bindStored();
     // After the window is up, so that the box has it for its parent.
     QTimer::singleShot(0, &window,
                        [&services, &store] { pelko::tellOfRecoveredSettings(services.dialogs(), store); });

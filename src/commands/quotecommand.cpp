@@ -122,9 +122,13 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
     }
 }
 
-void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
-                    const SettingsStore &store)
+QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
+                            const SettingsStore &store, const std::function<void(QuoteOutcome)> &decided)
 {
+    auto decide = [&decided](QuoteOutcome outcome) {
+        if (decided)
+            decided(outcome);
+    };
     // Reading a large clipboard from another program takes time too.
     BusyCursor busy;
     std::optional<QString> result;
@@ -134,25 +138,30 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
-            return;
+            decide(QuoteOutcome::EmptyClipboard);
+            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
+                               nullptr);
+            return QuoteOutcome::EmptyClipboard;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
         result = QuoteIfItFits(text, GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
     }
     if (!result) {
         busy.release();
+        decide(QuoteOutcome::TooLarge);
         dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
-        return;
+        return QuoteOutcome::TooLarge;
     }
 
     clipboard.clear();
     clipboard.setText(*result);
     result.reset();
     busy.release();
+    decide(QuoteOutcome::Quoted);
 
     if (readInteger(store, Settings::AddCheck) == 1)
         dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, nullptr);
+    return QuoteOutcome::Quoted;
 }
 
 } // namespace pelko

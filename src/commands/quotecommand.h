@@ -2,6 +2,7 @@
 
 #include "settings/quotesettings.h"
 
+#include <functional>
 #include <optional>
 
 namespace pelko {
@@ -26,10 +27,20 @@ bool QuotationFits(qsizetype codeUnits);
 // QuoteText(text, options, PlatformTextRules), or nullopt when the quotation does not fit.
 std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &options);
 
+// How one run of the quote command ended.
+enum class QuoteOutcome {
+    Quoted,         // the quotation is on the clipboard
+    EmptyClipboard, // the clipboard held no text; nothing changed
+    TooLarge,       // the quotation would not fit in memory; nothing changed
+    Busy,           // another run was under way, so this one did not start
+};
+
 // Quotes the clipboard text into the clipboard and confirms when "AddCheck" is 1, with the
 // wait cursor up while it works. An empty clipboard, or a quotation too large to build,
-// gets a warning, and the clipboard is left alone.
-void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
-                    const SettingsStore &store);
+// gets a warning, and the clipboard is left alone. decided, when given, learns the outcome
+// before any message box opens, so that a caller waiting for it need not wait for the user.
+QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
+                            const SettingsStore &store,
+                            const std::function<void(QuoteOutcome)> &decided = {});
 
 } // namespace pelko

@@ -340,7 +340,7 @@ void frmMAIN::setTabOrderChain()
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-void frmMAIN::startUp()
+void frmMAIN::startUp(StartPlace place)
 {
     std::optional<bool> visible;
     const bool completed = runStartUpSteps(visible);
@@ -351,6 +351,8 @@ void frmMAIN::startUp()
     // before the icon could be added, the window is shown so that the user can reach it.
     keepOnScreen();
     bool show = visible.value_or(true);
+    if (place != StartPlace::AsStored)
+        show = place == StartPlace::Window;
     if (!show && (!completed || !m_platform.tray.isAvailable()))
         show = true;
     if (show) {
@@ -651,13 +653,25 @@ void frmMAIN::cmdTool_Click(int index)
 
 void frmMAIN::trayLeftPressed()
 {
+    quoteFromTray();
+}
+
+void frmMAIN::quoteFromTray(std::function<void(QuoteOutcome)> decided)
+{
     // One run at a time: presses during the flash or the confirmation are dropped.
-    if (m_busy || m_shutDown)
+    if (m_busy || m_shutDown) {
+        if (decided)
+            decided(QuoteOutcome::Busy);
         return;
+    }
     m_busy = true;
-    TrayIconFlash([this] {
-        if (!m_shutDown)
-            cmdDO_Click();
+    TrayIconFlash([this, decided = std::move(decided)] {
+        if (m_shutDown) {
+            if (decided)
+                decided(QuoteOutcome::Busy);
+        } else {
+            QuoteClipboard(currentChoices(), m_platform.dialogs, m_platform.clipboard, m_store, decided);
+        }
         m_busy = false;
     });
 }

@@ -37,10 +37,12 @@ public:
     frmMAIN(SettingsStore &store, Platform platform, QWidget *parent = nullptr);
     ~frmMAIN() override;
 
+    // Where startUp() puts the window: as the store says ("Visible"), in the tray, or shown.
+    enum class StartPlace { AsStored, Tray, Window };
     // Restores the lists and the state kept in the store, then shows the window or puts
     // it in the tray. A loading step that fails stops the loading quietly; the window is
-    // then shown rather than left unreachable.
-    void startUp();
+    // then shown rather than left unreachable, as it is when there is no tray.
+    void startUp(StartPlace place = StartPlace::AsStored);
     // How shutDown() tells of settings that cannot be saved: in a message box, or, when the
     // program is ended from outside (a signal, the end of the session) and nobody may be
     // there to close a box, on standard error.
@@ -57,6 +59,12 @@ public:
     // A second start of the program asks for this: back from the tray as "タスクトレイから出す"
     // brings it, or, when shown, raised and activated.
     void bringToFront();
+
+    // Runs the quote command as a click on the tray icon does: the icon flashes, then the
+    // clipboard is quoted, with the confirmation when it is asked for. decided learns the
+    // outcome before any message box opens; Busy when a run is already under way (that run
+    // goes on, this one is dropped) or the window has shut down.
+    void quoteFromTray(std::function<void(QuoteOutcome)> decided = {});
 
     // The settings dialog is opened through this; until one is set, the settings button
     // and menu item do nothing beyond their focus rule.

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -13,7 +14,7 @@ namespace pelko {
 
 namespace {
 
-// Long enough for the one short line a later copy sends.
+// Long enough for the one short line either side sends.
 constexpr qint64 MaxMessageLength = 64;
 // A client that connects and says nothing is dropped after this.
 constexpr int ClientPatienceMs = 10000;
@@ -59,6 +60,54 @@ QByteArray SingleInstance::activateMessage()
 QByteArray SingleInstance::acknowledgement()
 {
     return QByteArrayLiteral("ok\n");
+}
+
+QByteArray SingleInstance::quoteMessage()
+{
+    return QByteArrayLiteral("quote\n");
+}
+
+bool SingleInstance::isRunning()
+{
+    if (m_folder.isEmpty() || !QDir(m_folder).exists())
+        return false;
+    QLockFile lock(lockFileName());
+    lock.setStaleLockTime(30000);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+SingleInstance::Reply SingleInstance::send(const QByteArray &message, int connectTimeoutMs,
+                                           int answerTimeoutMs)
+{
+    Reply reply;
+    const QDeadlineTimer connectDeadline(connectTimeoutMs);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(serverName());
+        if (socket.waitForConnected(remainingMs(connectDeadline)))
+            break;
+        socket.abort();
+        if (connectDeadline.hasExpired())
+            return reply;
+        QThread::msleep(RetryMs);
+    }
+    reply.status = Reply::Status::NoAnswer;
+    const QDeadlineTimer answerDeadline(answerTimeoutMs);
+    socket.write(message);
+    if (!socket.waitForBytesWritten(remainingMs(answerDeadline)))
+        return reply;
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+           socket.waitForReadyRead(remainingMs(answerDeadline))) {
+    }
+    if (!socket.canReadLine())
+        return reply;
+    reply.line = socket.readLine(MaxMessageLength).trimmed();
+    reply.status = Reply::Status::Answered;
+    return reply;
 }
 
 SingleInstance::Role SingleInstance::start(int timeoutMs)
@@ -135,14 +184,33 @@ bool SingleInstance::listen()
 void SingleInstance::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(ClientPatienceMs, socket, [socket] { socket->abort(); });
-    auto readMessage = [this, socket] {
+    // Patience with a client that says nothing; a request that waits for its outcome may
+    // take longer, and the client keeps its own deadline for that.
+    auto *patience = new QTimer(socket);
+    patience->setSingleShot(true);
+    connect(patience, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    patience->start(ClientPatienceMs);
+    auto readMessage = [this, socket, patience] {
+        if (!patience->isActive())
+            return; // the one message has been read already
         if (!socket->canReadLine()) {
             if (socket->bytesAvailable() > MaxMessageLength)
                 socket->abort();
             return;
         }
+        patience->stop();
         const QByteArray message = socket->readLine(MaxMessageLength);
+        if (message == quoteMessage()) {
+            const QPointer<QLocalSocket> client(socket);
+            emit quoteRequested([client](const QByteArray &line) {
+                if (!client || client->state() != QLocalSocket::ConnectedState)
+                    return;
+                client->write(line + '\n');
+                client->flush();
+                client->disconnectFromServer();
+            });
+            return;
+        }
         const bool activate = message == activateMessage();
         if (activate) {
             socket->write(acknowledgement());

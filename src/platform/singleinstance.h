@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,6 +15,10 @@ namespace pelko {
 // Keeps one running copy of the program per user. The first copy holds a lock file and
 // listens on a local socket, both in the user's runtime folder; a later copy finds the lock
 // taken, asks the running one to come to the front and ends.
+//
+// Besides the request to come to the front, a later copy may send one that the running copy
+// answers when it has carried it out (see quoteMessage()); a bare start still only asks the
+// running copy to come to the front.
 //
 // The lock file records its owner's process id and is held with an advisory lock while the
 // owner lives, so the lock and the socket file left behind by a crash (SIGKILL) are taken
@@ -52,10 +58,38 @@ public:
     // The message a later copy sends, and the running copy's answer.
     static QByteArray activateMessage();
     static QByteArray acknowledgement();
+    // Asks the running copy to quote; it answers with one line once it knows the outcome.
+    static QByteArray quoteMessage();
+
+    // For a copy that only sends a request and never runs itself: whether another copy holds
+    // the lock at this moment. Leaves the lock free.
+    bool isRunning();
+
+    // How send() went.
+    struct Reply
+    {
+        enum class Status {
+            Answered,     // the running copy took the request; line holds its answer
+            NotListening, // no copy listened until the connection deadline
+            NoAnswer,     // the request went out, but no answer came in time
+        };
+        Status status = Status::NotListening;
+        QByteArray line; // the answer without its line end
+    };
+    // Sends message to the running copy and waits for its one-line answer. The connection is
+    // tried again until connectTimeoutMs has passed (the copy may still be starting); the
+    // message itself is sent at most once, so that a request is never carried out twice.
+    Reply send(const QByteArray &message, int connectTimeoutMs, int answerTimeoutMs);
+
+    // The running copy's answer to a request that waits for one; call it once.
+    using Answer = std::function<void(const QByteArray &line)>;
 
 signals:
     // A later copy asked this one to come to the front.
     void activationRequested();
+    // A later copy asked this one to quote; answer tells it the outcome. The answer is lost
+    // without harm when that copy has gone meanwhile.
+    void quoteRequested(const pelko::SingleInstance::Answer &answer);
 
 private:
     bool listen();

@@ -52,38 +52,49 @@ using enum ValueForm;
 // Any 16-bit whole number: the range every stored integer text is read in.
 inline constexpr Bounds Int16{};
 // clang-format off
-//                                       section          key                default                     form     bounds
-inline constexpr Setting MarksNo{        Section::System, u"MarksNo",        u"0",                       Integer, Int16};
-inline constexpr Setting LinesNo{        Section::System, u"LinesNo",        u"0",                       Integer, Int16};
-inline constexpr Setting Version{        Section::System, u"Version",        u"0",                       Text};
-inline constexpr Setting LineWidth{      Section::System, u"LineWidth",      u"40",                      Integer, Int16};
-inline constexpr Setting SpaceWidth{     Section::System, u"SpaceWidth",     u"5",                       Integer, Int16};
-inline constexpr Setting AddCheck{       Section::System, u"AddCheck",       u"1",                       Integer, Int16};
-inline constexpr Setting LineBreak{      Section::System, u"LineBreak",      u"",                        Text};
-inline constexpr Setting TestPageFolder{ Section::System, u"TestPageFolder", u"",                        Text};
-inline constexpr Setting HomePage{       Section::System, u"HomePage",       u"" PELKO_DEFAULT_HOMEPAGE, Text};
-inline constexpr Setting MarkItem{       Section::Marks,  u"",               u"",                        Text};
-inline constexpr Setting LineItem{       Section::Lines,  u"",               u"",                        Text};
-inline constexpr Setting Top{            Section::Window, u"Top",            u"0",                       Number};
-inline constexpr Setting Left{           Section::Window, u"Left",           u"0",                       Number};
-inline constexpr Setting Mark{           Section::Window, u"Mark",           u"",                        Text}; // readMarkChoice()
-inline constexpr Setting Line{           Section::Window, u"Line",           u"",                        Text}; // readLineChoice()
-inline constexpr Setting Style{          Section::Window, u"Style",          u"普通",                    Text};
-inline constexpr Setting Visible{        Section::Window, u"Visible",        u"True",                    Boolean};
-inline constexpr Setting Tag{            Section::Window, u"Tag",            u"0",                       Flag};
-inline constexpr Setting TagData{        Section::Window, u"TagData_",       u"",                        Text};
-inline constexpr Setting TagB{           Section::Window, u"TagB_",          u"0",                       Flag};
-inline constexpr Setting TagI{           Section::Window, u"TagI_",          u"0",                       Flag};
-inline constexpr Setting TagU{           Section::Window, u"TagU_",          u"0",                       Flag};
-inline constexpr Setting TagS{           Section::Window, u"TagS_",          u"0",                       Flag};
-inline constexpr Setting TagBR{          Section::Window, u"TagBR",          u"0",                       Flag};
+//                                             section          key                       default                     form     bounds
+inline constexpr Setting MarksNo{              Section::System, u"MarksNo",               u"0",                       Integer, Int16};
+inline constexpr Setting LinesNo{              Section::System, u"LinesNo",               u"0",                       Integer, Int16};
+inline constexpr Setting Version{              Section::System, u"Version",               u"0",                       Text};
+inline constexpr Setting LineWidth{            Section::System, u"LineWidth",             u"40",                      Integer, Int16};
+inline constexpr Setting SpaceWidth{           Section::System, u"SpaceWidth",            u"5",                       Integer, Int16};
+inline constexpr Setting AddCheck{             Section::System, u"AddCheck",              u"1",                       Integer, Int16};
+inline constexpr Setting LineBreak{            Section::System, u"LineBreak",             u"",                        Text};
+inline constexpr Setting TestPageFolder{       Section::System, u"TestPageFolder",        u"",                        Text};
+inline constexpr Setting HomePage{             Section::System, u"HomePage",              u"" PELKO_DEFAULT_HOMEPAGE, Text};
+inline constexpr Setting QuoteShortcut{        Section::System, u"QuoteShortcut",         u"",                        Text}; // portable key text
+inline constexpr Setting QuoteShortcutReported{Section::System, u"QuoteShortcutReported", u"",                        Text}; // keys last reported taken
+inline constexpr Setting MarkItem{             Section::Marks,  u"",                      u"",                        Text};
+inline constexpr Setting LineItem{             Section::Lines,  u"",                      u"",                        Text};
+inline constexpr Setting Top{                  Section::Window, u"Top",                   u"0",                       Number};
+inline constexpr Setting Left{                 Section::Window, u"Left",                  u"0",                       Number};
+inline constexpr Setting Mark{                 Section::Window, u"Mark",                  u"",                        Text}; // readMarkChoice()
+inline constexpr Setting Line{                 Section::Window, u"Line",                  u"",                        Text}; // readLineChoice()
+inline constexpr Setting Style{                Section::Window, u"Style",                 u"普通",                    Text};
+inline constexpr Setting Visible{              Section::Window, u"Visible",               u"True",                    Boolean};
+inline constexpr Setting Tag{                  Section::Window, u"Tag",                   u"0",                       Flag};
+inline constexpr Setting TagData{              Section::Window, u"TagData_",              u"",                        Text};
+inline constexpr Setting TagB{                 Section::Window, u"TagB_",                 u"0",                       Flag};
+inline constexpr Setting TagI{                 Section::Window, u"TagI_",                 u"0",                       Flag};
+inline constexpr Setting TagU{                 Section::Window, u"TagU_",                 u"0",                       Flag};
+inline constexpr Setting TagS{                 Section::Window, u"TagS_",                 u"0",                       Flag};
+inline constexpr Setting TagBR{                Section::Window, u"TagBR",                 u"0",                       Flag};
 // clang-format on
 
 // Every row above, for the checks that go over all of them.
-inline constexpr Setting All[] = {MarksNo,   LinesNo,        Version,  LineWidth, SpaceWidth, AddCheck,
-                                  LineBreak, TestPageFolder, HomePage, MarkItem,  LineItem,   Top,
-                                  Left,      Mark,           Line,     Style,     Visible,    Tag,
-                                  TagData,   TagB,           TagI,     TagU,      TagS,       TagBR};
+inline constexpr Setting All[] = {MarksNo,       LinesNo,
+                                  Version,       LineWidth,
+                                  SpaceWidth,    AddCheck,
+                                  LineBreak,     TestPageFolder,
+                                  HomePage,      MarkItem,
+                                  LineItem,      Top,
+                                  Left,          Mark,
+                                  Line,          Style,
+                                  Visible,       Tag,
+                                  TagData,       TagB,
+                                  TagI,          TagU,
+                                  TagS,          TagBR,
+                                  QuoteShortcut, QuoteShortcutReported};
 } // namespace Settings
 
 // The layout the two lists are stored in; a store of another one gets the default rule lines.

@@ -1,6 +1,7 @@
 #include "settingsdialog/frmset.h"
 
 #include "platform/dialogs.h"
+#include "platform/quoteshortcut.h"
 #include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
@@ -12,8 +13,10 @@
 #include "widgets/twips.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +46,27 @@ QStringList listItems(const QListWidget *list)
     return items;
 }
 
+// A key field that takes one combination, the last one pressed: a shortcut of one press.
+// The plain edit would record up to four and end only a second after the last.
+class OneKeyEdit : public QKeySequenceEdit
+{
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeySequenceEdit::keyPressEvent(event);
+        const QKeySequence keys = keySequence();
+        if (keys.isEmpty())
+            return;
+        // Ends the recording: the next press starts a new one.
+        const QKeyCombination last = keys[keys.count() - 1];
+        clear();
+        setKeySequence(QKeySequence(last));
+    }
+};
+
 // The dialog open at the moment, so that a second opening (from the tray menu, which a
 // modal dialog does not block) shows it instead of a rival copy of the same settings.
 QPointer<frmSET> &openDialog()
@@ -54,11 +78,12 @@ QPointer<frmSET> &openDialog()
 } // namespace
 
 frmSET::frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
-               Dialogs &dialogs)
+               Dialogs &dialogs, QuoteShortcut *shortcut)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint)
     , m_store(store)
     , m_dialogs(dialogs)
+    , m_shortcut(shortcut)
 {
     setObjectName(u"frmSET"_s);
     setWindowTitle(u"Pelko"_s);
@@ -78,10 +103,13 @@ frmSET::~frmSET()
     // QDialog hides the dialog on its way out, after the strip is gone; the focus leaving
     // picTAB then must not reach the strip.
     disconnect(m_picTAB, nullptr, this, nullptr);
+    // Likewise the key field, which ends its recording when the focus leaves it.
+    disconnect(m_keyShortcut, nullptr, this, nullptr);
 }
 
 std::optional<SavedLists> frmSET::showModal(QWidget *owner, const QStringList &marks,
-                                            const QStringList &lines, SettingsStore &store, Dialogs &dialogs)
+                                            const QStringList &lines, SettingsStore &store, Dialogs &dialogs,
+                                            QuoteShortcut *shortcut)
 {
     if (frmSET *open = openDialog()) {
         open->raise();
@@ -90,7 +118,7 @@ std::optional<SavedLists> frmSET::showModal(QWidget *owner, const QStringList &m
     }
     // On the heap and guarded: the owner may go while the dialog runs (the session ends),
     // and takes its child with it.
-    QPointer<frmSET> dialog = new frmSET(owner, marks, lines, store, dialogs);
+    QPointer<frmSET> dialog = new frmSET(owner, marks, lines, store, dialogs, shortcut);
     openDialog() = dialog;
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->exec();
@@ -172,6 +200,10 @@ void frmSET::buildControls()
     m_chkOK = new QCheckBox(u"引用をつけた旨の確認を出す。"_s, general);
     place(m_chkOK, u"chkOK"_s, 240, 240, 2895, 375);
     m_txtSpace = numberField(general, u"txtSpace"_s, 1440, 960);
+    m_Line6 = line(general, u"Line6"_s, Grey, 360, 1440, 3120);
+    m_Line5 = line(general, u"Line5"_s, White, 360, 1455, 3120);
+    m_labShortcut = label(general, u"labShortcut"_s, u"ショートカット ："_s, 240, 1710, 1440, 255);
+    buildShortcutRow(general);
 
     QWidget *marks = m_picTAB_Page[1];
     m_Label1 = label(marks, u"Label1"_s, u"引用符の種類 ："_s, 120, 240, 2295, 255);
@@ -216,6 +248,8 @@ void frmSET::setTabOrderChain()
                                  m_cmdADD_L, m_cmdITI_L, m_txtLINE,  m_txtSpace};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+    setTabOrder(m_txtSpace, m_keyShortcut);
+    setTabOrder(m_keyShortcut, m_cmdCopyCommand);
 }
 
 void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &lines)
@@ -251,6 +285,73 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
     checkNumberField(m_txtLINE);
     m_txtSpace->setText(readSetting(m_store, Settings::SpaceWidth));
     checkNumberField(m_txtSpace);
+
+    const QKeySequence keys = QuoteShortcut::storedKeys(m_store);
+    {
+        const QSignalBlocker quiet(m_keyShortcut);
+        m_keyShortcut->setKeySequence(keys);
+    }
+    // The stored keys as they fared when they were bound.
+    if (!m_shortcut || !m_shortcut->isOffered())
+        showShortcutProblem(keys.isEmpty() ? QString()
+                                           : shortcutProblemLine(GlobalShortcut::State::Unsupported));
+    else if (m_shortcut->keys() == keys)
+        showShortcutProblem(shortcutProblemLine(m_shortcut->state()));
+    else
+        shortcutEdited();
+}
+
+void frmSET::buildShortcutRow(QWidget *page)
+{
+    const Twips twips = Twips::of(this);
+    m_keyShortcut = new OneKeyEdit(page);
+    m_keyShortcut->setObjectName(u"keyShortcut"_s);
+    m_keyShortcut->setGeometry(twips.rect(1680, 1680, 1560, 300));
+    m_keyShortcut->setClearButtonEnabled(true);
+    m_keyShortcut->setToolTip(u"どこからでも引用できるキー。空にすると使いません。"_s);
+    connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
+
+    // Shown when the keys cannot be had: why, and the command to bind in the desktop's
+    // own keyboard settings instead.
+    m_labShortcutProblem = new QLabel(page);
+    m_labShortcutProblem->setObjectName(u"labShortcutProblem"_s);
+    m_labShortcutProblem->setGeometry(twips.rect(240, 2070, 3120, 255));
+    m_labShortcutProblem->setTextFormat(Qt::PlainText);
+    m_txtQuoteCommand = new QLineEdit(quoteCommandLine(), page);
+    m_txtQuoteCommand->setObjectName(u"txtQuoteCommand"_s);
+    m_txtQuoteCommand->setGeometry(twips.rect(240, 2370, 1920, 300));
+    m_txtQuoteCommand->setReadOnly(true);
+    m_txtQuoteCommand->setToolTip(
+        u"デスクトップのキーボード設定で、このコマンドにキーを割り当ててください。"_s);
+    m_cmdCopyCommand = new QPushButton(u"コピー"_s, page);
+    m_cmdCopyCommand->setObjectName(u"cmdCopyCommand"_s);
+    m_cmdCopyCommand->setGeometry(twips.rect(2280, 2370, 960, 300));
+    m_cmdCopyCommand->setAutoDefault(false);
+    connect(m_cmdCopyCommand, &QPushButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(quoteCommandLine()); });
+    showShortcutProblem(QString());
+}
+
+void frmSET::shortcutEdited()
+{
+    const QKeySequence keys = m_keyShortcut->keySequence();
+    if (keys.isEmpty()) {
+        showShortcutProblem(QString());
+    } else if (!m_shortcut || !m_shortcut->isOffered()) {
+        showShortcutProblem(shortcutProblemLine(GlobalShortcut::State::Unsupported));
+    } else {
+        const bool taken = m_shortcut->probe(keys) == GlobalShortcut::Availability::Taken;
+        showShortcutProblem(taken ? shortcutProblemLine(GlobalShortcut::State::Taken) : QString());
+    }
+}
+
+void frmSET::showShortcutProblem(const QString &line)
+{
+    m_labShortcutProblem->setText(line);
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_labShortcutProblem), static_cast<QWidget *>(m_txtQuoteCommand),
+          static_cast<QWidget *>(m_cmdCopyCommand)})
+        widget->setVisible(!line.isEmpty());
 }
 
 void frmSET::showSelectedPage()
@@ -344,9 +445,16 @@ void frmSET::save()
 
     writeInteger(m_store, LineWidth, numberFieldValue(m_txtLINE->text(), defaultInteger(LineWidth)));
     writeInteger(m_store, SpaceWidth, numberFieldValue(m_txtSpace->text(), defaultInteger(SpaceWidth)));
+    const QKeySequence keys = m_keyShortcut->keySequence();
+    QuoteShortcut::storeKeys(m_store, keys);
     m_store.sync();
     m_saved = std::move(saved);
     emit listsSaved(*m_saved);
+
+    // In effect at once. Keys that were taken are tried again: the other program may have
+    // let them go. The problem line, when shown, has told the user already.
+    if (m_shortcut && (keys != m_shortcut->keys() || m_shortcut->state() != GlobalShortcut::State::Held))
+        m_shortcut->apply(keys, !m_labShortcutProblem->isHidden());
 }
 
 void frmSET::keyPressEvent(QKeyEvent *event)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -16,6 +17,7 @@ class QPushButton;
 namespace pelko {
 
 class Dialogs;
+class QuoteShortcut;
 class SettingsStore;
 class Shape;
 class SurfaceWidget;
@@ -31,7 +33,8 @@ struct SavedLists
 // width and the confirmation switch, on three pages under a self-drawn tab strip. It edits
 // the two lists it is given; OK writes every setting to the store and reports the lists it
 // saved, so that the main window can refill its drop-downs; Cancel and the close box discard
-// the edits. Build one for every opening; showModal() does that.
+// the edits. Build one for every opening; showModal() does that. The general page also holds the
+// key that quotes from anywhere; OK binds it at once through shortcut (when given).
 class frmSET : public QDialog
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ public:
     // (the program in the tray) or null. marks and lines are the items of the main window's
     // quote-mark and rule-line lists after the none entry.
     frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
-           Dialogs &dialogs);
+           Dialogs &dialogs, QuoteShortcut *shortcut = nullptr);
     ~frmSET() override;
 
     // Builds the dialog afresh, shows it modally and destroys it when it closes. The lists
@@ -49,7 +52,7 @@ public:
     // already (it is brought forward instead).
     static std::optional<SavedLists> showModal(QWidget *owner, const QStringList &marks,
                                                const QStringList &lines, SettingsStore &store,
-                                               Dialogs &dialogs);
+                                               Dialogs &dialogs, QuoteShortcut *shortcut = nullptr);
 
     const cTabStrip &tabStrip() const { return m_TabStrip; }
     // What OK saved; nullopt before.
@@ -77,6 +80,9 @@ private:
     void checkNumberField(QLineEdit *field);
     void cmdOK_Click();
     void save();
+    void buildShortcutRow(QWidget *page);
+    void shortcutEdited();
+    void showShortcutProblem(const QString &line);
 
     SettingsStore &m_store;
     Dialogs &m_dialogs;
@@ -92,6 +98,12 @@ private:
     Shape *m_Line3 = nullptr, *m_Line4 = nullptr;
     QLabel *m_Label4 = nullptr, *m_Label5 = nullptr;
     QLineEdit *m_txtSpace = nullptr;
+    QuoteShortcut *m_shortcut = nullptr;
+    QLabel *m_labShortcut = nullptr, *m_labShortcutProblem = nullptr;
+    QKeySequenceEdit *m_keyShortcut = nullptr;
+    QLineEdit *m_txtQuoteCommand = nullptr;
+    QPushButton *m_cmdCopyCommand = nullptr;
+    Shape *m_Line5 = nullptr, *m_Line6 = nullptr;
 
     // Page 1, quote marks.
     QLabel *m_Label1 = nullptr;

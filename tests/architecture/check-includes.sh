@@ -1,6 +1,6 @@
 #!/bin/bash
 # Checks that each library under src/ includes only its own headers and those of the
-# libraries below it, so the dependency drawing has no loop and no arrow pointing up:
+# libraries below it (a library may always include its own), so the dependency drawing has no loop and no arrow pointing up:
 #   core (quoting, colors, settings) <- widgets, platform <- commands, pickers,
 #   settingsdialog <- mainwindow <- app;  core <- cli.
 set -u
@@ -36,7 +36,7 @@ for dir in "$src"/*/; do
         target=${target%\"*}
         top=${target%%/*}
         ok=0
-        for room_ok in ${allowed[$room]}; do
+        for room_ok in $room ${allowed[$room]}; do
             [[ $top == "$room_ok" ]] && ok=1
         done
         if [[ $ok -eq 0 ]]; then

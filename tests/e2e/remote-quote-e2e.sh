@@ -1,0 +1,274 @@
+#!/bin/bash
+# End-to-end check of pelko --quote with the real program on a virtual X server with a tray
+# host (trayer).
+#
+#   remote-quote-e2e.sh PELKO_BINARY [WORK_DIR [APP_ID]]
+#
+# 1. No copy runs: pelko --quote starts one in the tray (no window shown), which quotes the
+#    X clipboard; the command ends with status 0 while the confirmation is still up.
+# 2. The copy runs: pelko --quote quotes once (one confirmation, one mark per line), the tray
+#    icon flashes once, status 0.
+# 3. While that confirmation is open, a further pelko --quote is turned down: status 1, busy.
+# 4. An empty clipboard: status 1 and one line on standard error; the copy shows its warning.
+# 5. A bad argument: status 2. --show brings the window out of the tray.
+# Also without a display: with no copy running, status 1 and why; with one, the command needs
+# none of its own and quotes.
+# Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
+
+# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
+# shellcheck disable=SC2317,SC2016
+
+set -u
+set -o pipefail
+
+pelko=${1:-}
+work=${2:-$PWD/remote-quote-e2e}
+app_id=${3:-io.github.pelko.Pelko}
+if [[ -z $pelko || ! -x $pelko ]]; then
+    echo "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]  (no program at '${pelko}')" >&2
+    exit 1
+fi
+pelko=$(realpath "$pelko")
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+failures=0
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+require_tools "xvfb x11-utils xclip xdotool trayer imagemagick" Xvfb trayer xdotool xclip xwininfo xprop import
+
+fail() {
+    say "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    say "FAIL: $*" >&2
+    exit 1
+}
+
+home=$work/home
+mkdir -p "$home/config" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+lock=$XDG_RUNTIME_DIR/$app_id.lock
+
+# The copy that pelko --quote starts is not our child: it is ended through the pid in its lock.
+copy=
+end_copy() {
+    [[ -n $copy ]] && kill "$copy" 2>/dev/null
+}
+trap 'end_copy; cleanup' EXIT
+
+start_x_server 1024x768x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
+start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
+
+visible_pelko_windows() { xdotool search --onlyvisible --class pelko 2>/dev/null | sort; }
+is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+# The boxes are titled "Pelko" as well; the main window is the one that is no dialog.
+main_window_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Pelko$' 2>/dev/null); do
+        is_dialog "$id" || return 0
+    done
+    return 1
+}
+dialogs() {
+    local id
+    for id in $(visible_pelko_windows); do
+        is_dialog "$id" && printf '%s\n' "$id"
+    done
+}
+dialog_count() { dialogs | grep -c .; }
+no_dialog() { (($(dialog_count) == 0)); }
+one_dialog() { (($(dialog_count) == 1)); }
+
+tray_icon() {
+    local panel id
+    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
+    [[ -n $panel ]] || return 1
+    for id in $(visible_pelko_windows); do
+        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
+            printf '%s\n' "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+clipboard_in=
+set_clipboard() {
+    printf '%s' "$1" >"$work/clipboard-in"
+    if [[ -n $clipboard_in ]]; then
+        stop "$clipboard_in"
+    fi
+    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
+    clipboard_in=$started
+    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
+        die "xclip did not take the clipboard"
+}
+
+# Every line of the text with ">" in front, lines ending in LF (the clipboard's text has none
+# at its end, so the last line is quoted as it is).
+expect_quotation() {
+    local what=$1 text=$2 line
+    local -a lines
+    mapfile -t lines <<<"$text"
+    for line in "${lines[@]}"; do
+        printf '>%s\n' "$line"
+    done >"$work/$what-expected"
+    xclip -selection clipboard -o >"$work/$what-clipboard" 2>/dev/null
+    if cmp -s "$work/$what-expected" "$work/$what-clipboard"; then
+        say "ok: $what: the clipboard holds the quotation"
+    else
+        fail "$what: the clipboard holds '$(cat "$work/$what-clipboard")', expected '$(cat "$work/$what-expected")'"
+    fi
+}
+
+# Closes the one box that is open with Return.
+close_dialog() {
+    local what=$1 box
+    box=$(dialogs | head -1)
+    [[ -n $box ]] || return 1
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key --clearmodifiers Return
+    wait_for 5 no_dialog || fail "$what: the box did not close on Return"
+}
+
+# Records the tray icon's picture as fast as import can while COMMAND runs, and counts the
+# changes from one picture to another: a flash is two (to the alternate picture and back).
+picture_changes=0
+run_watching_icon() {
+    local icon=$1 stop_file=$work/watch-stop
+    shift
+    rm -f "$stop_file" "$work"/frame-*
+    (
+        n=0
+        while [[ ! -e $stop_file ]] && ((n < 400)); do
+            import -window "$icon" rgb:- 2>/dev/null | md5sum | cut -c1-32 >"$work/frame-$(printf %04d "$n")"
+            n=$((n + 1))
+        done
+    ) &
+    local watcher=$!
+    "$@"
+    local status=$?
+    # The flash is over before the answer comes; a little longer shows the picture restored.
+    sleep 0.4
+    touch "$stop_file"
+    wait "$watcher"
+    picture_changes=$(cat "$work"/frame-* | uniq | tail -n +2 | grep -c .)
+    return $status
+}
+
+run_quote() {
+    local what=$1
+    timeout 40 "$pelko" --quote >"$work/$what.out" 2>"$work/$what.err"
+}
+
+# --- 0. no copy runs and no display to start one on ----------------------------------------------
+env -u DISPLAY timeout 20 "$pelko" --quote >/dev/null 2>"$work/no-display.err"
+status=$?
+((status == 1)) || fail "no display: status $status, 1 expected"
+if (($(grep -c . "$work/no-display.err") == 1)) && grep -q display "$work/no-display.err"; then
+    say "ok: no display: status 1, '$(cat "$work/no-display.err")'"
+else
+    fail "no display: standard error says '$(cat "$work/no-display.err")'"
+fi
+[[ -e $lock ]] && kill -0 "$(head -1 "$lock" 2>/dev/null)" 2>/dev/null && fail "no display: a copy was started"
+
+# --- 1. no copy runs ---------------------------------------------------------------------------
+text1=$'初めの引用\n二行目'
+set_clipboard "$text1"
+run_quote "start"
+status=$?
+copy=$(head -1 "$lock" 2>/dev/null)
+((status == 0)) || fail "start: pelko --quote ended with status $status: $(cat "$work/start.err")"
+if [[ -z $copy ]] || ! kill -0 "$copy" 2>/dev/null; then
+    die "start: no copy of pelko runs after pelko --quote"
+fi
+say "ok: start: pelko --quote started a copy (pid $copy) and ended with status 0"
+wait_for 10 one_dialog || fail "start: no confirmation appeared"
+expect_quotation "start" "$text1"
+wait_for 10 tray_icon >/dev/null || fail "start: the copy is not in the tray"
+main_window_shown && fail "start: the main window is shown; the copy should start in the tray"
+close_dialog "start"
+[[ -s $work/start.err ]] && fail "start: pelko --quote wrote to standard error: $(cat "$work/start.err")"
+
+# --- 2. the copy runs ------------------------------------------------------------------------------
+tray=$(tray_icon)
+text2=$'二度目の引用\n　全角スペース\n'
+set_clipboard "$text2"
+before=$(date +%s%N)
+run_watching_icon "$tray" run_quote "running"
+status=$?
+elapsed_ms=$((($(date +%s%N) - before) / 1000000))
+((status == 0)) || fail "running: pelko --quote ended with status $status: $(cat "$work/running.err")"
+say "ok: running: status 0 after ${elapsed_ms} ms"
+((picture_changes == 2)) || fail "running: the tray icon changed its picture $picture_changes times, 2 expected (one flash)"
+((picture_changes == 2)) && say "ok: running: the tray icon flashed once"
+wait_for 10 one_dialog || fail "running: no confirmation appeared"
+sleep 0.5
+one_dialog || fail "running: $(dialog_count) boxes are open, one confirmation expected"
+expect_quotation "running" "$text2"
+[[ $(head -1 "$lock") == "$copy" ]] || fail "running: another copy took the lock"
+
+# --- 3. busy while the confirmation is open --------------------------------------------------------
+run_quote "busy"
+status=$?
+((status == 1)) || fail "busy: pelko --quote ended with status $status, 1 expected"
+if grep -q busy "$work/busy.err"; then
+    say "ok: busy: status 1, '$(cat "$work/busy.err")'"
+else
+    fail "busy: standard error says '$(cat "$work/busy.err")'"
+fi
+expect_quotation "busy-unchanged" "$text2"
+close_dialog "running"
+
+# --- 4. an empty clipboard ---------------------------------------------------------------------------
+set_clipboard ""
+run_quote "empty"
+status=$?
+((status == 1)) || fail "empty: pelko --quote ended with status $status, 1 expected"
+error_lines=$(grep -c . "$work/empty.err")
+if ((error_lines == 1)) && grep -q 'clipboard' "$work/empty.err"; then
+    say "ok: empty: status 1, '$(cat "$work/empty.err")'"
+else
+    fail "empty: standard error holds $error_lines lines: '$(cat "$work/empty.err")'"
+fi
+wait_for 10 one_dialog || fail "empty: the running copy showed no warning"
+close_dialog "empty"
+
+# --- 5. a bad argument, --show, no display of its own ------------------------------------------------
+set_clipboard "画面なしで"
+env -u DISPLAY timeout 40 "$pelko" --quote >/dev/null 2>"$work/headless.err"
+status=$?
+if ((status == 0)); then
+    say "ok: headless: a command without a display had the running copy quote"
+else
+    fail "headless: status $status: $(cat "$work/headless.err")"
+fi
+wait_for 10 one_dialog && close_dialog "headless"
+expect_quotation "headless" "画面なしで"
+
+timeout 10 "$pelko" --quote --frobnicate >/dev/null 2>"$work/bad.err"
+status=$?
+((status == 2)) || fail "bad argument: status $status, 2 expected"
+grep -q frobnicate "$work/bad.err" || fail "bad argument: standard error does not name it: $(cat "$work/bad.err")"
+main_window_shown && fail "show: the window is shown before --show"
+timeout 10 "$pelko" --show >"$work/show.out" 2>&1
+status=$?
+((status == 0)) || fail "show: status $status"
+if wait_for 10 main_window_shown; then
+    say "ok: show: the window came out of the tray"
+else
+    fail "show: the window did not come out of the tray"
+fi
+
+if ((failures > 0)); then
+    say "$failures check(s) failed; files in $work" >&2
+    exit 1
+fi
+say "all checks passed"
+exit 0

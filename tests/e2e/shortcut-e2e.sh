@@ -1,0 +1,203 @@
+#!/bin/bash
+# End-to-end check of the global shortcut with the real program on a virtual X server with a
+# tray host (trayer): the X11 key grab.
+#
+#   shortcut-e2e.sh PELKO_BINARY HOLDKEY_HELPER [WORK_DIR [APP_ID]]
+#
+# 1. The store holds "System"/"QuoteShortcut" = Ctrl+Alt+Q. pelko starts in the tray; another
+#    window has the keyboard focus; xdotool presses Ctrl+Alt+Q, also with NumLock and with
+#    CapsLock on: every press quotes the X clipboard once. Ctrl+Q alone does not.
+# 2. The time from the key press to the quotation on the clipboard, 20 times: the median and
+#    the spread are printed (they include the tray icon's 200 ms flash, as a click has it).
+# 3. Another program (HOLDKEY_HELPER) holds Ctrl+Alt+Q: pelko tells so in a box at start-up,
+#    once; the next start shows no box, and the keys still do not quote.
+# Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
+
+# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
+# shellcheck disable=SC2317,SC2016
+
+set -u
+set -o pipefail
+
+pelko=${1:-}
+helper=${2:-}
+work=${3:-$PWD/shortcut-e2e}
+app_id=${4:-io.github.pelko.Pelko}
+if [[ -z $pelko || ! -x $pelko || -z $helper || ! -x $helper ]]; then
+    echo "usage: $0 PELKO_BINARY HOLDKEY_HELPER [WORK_DIR [APP_ID]]" >&2
+    exit 1
+fi
+pelko=$(realpath "$pelko")
+helper=$(realpath "$helper")
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+failures=0
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+require_tools "xvfb x11-utils xclip xdotool trayer" Xvfb trayer xdotool xclip xprop xmessage
+
+fail() {
+    say "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    say "FAIL: $*" >&2
+    exit 1
+}
+
+home=$work/home
+mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
+# No confirmation, so that presses follow each other without a box to close.
+printf '[System]\nAddCheck=0\nQuoteShortcut=Ctrl+Alt+Q\n[Window]\nVisible=False\n' >"$store"
+lock=$XDG_RUNTIME_DIR/$app_id.lock
+
+start_x_server 1024x768x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
+start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
+
+is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+dialog_count() {
+    local id n=0
+    for id in $(xdotool search --onlyvisible --class pelko 2>/dev/null); do
+        is_dialog "$id" && n=$((n + 1))
+    done
+    echo "$n"
+}
+one_dialog() { (($(dialog_count) == 1)); }
+no_dialog() { (($(dialog_count) == 0)); }
+listening_as() { [[ -S $XDG_RUNTIME_DIR/$app_id.socket && $(head -1 "$lock" 2>/dev/null) == "$1" ]]; }
+
+start_pelko() {
+    start "$pelko" >>"$work/pelko.log" 2>&1
+    app=$started
+    wait_for 15 listening_as "$app" || die "pelko did not start (see $work/pelko.log)"
+    # The grab is taken once the window is up; give the event loop a moment.
+    sleep 0.5
+}
+
+# Another window, which has the keyboard focus while the keys are pressed.
+start xmessage -geometry 300x100+300+300 "another program" 2>>"$work/xmessage.log"
+wait_for 10 xdotool search --onlyvisible --class xmessage >/dev/null || die "xmessage did not appear"
+other_window=$(xdotool search --onlyvisible --class xmessage | head -1)
+focus_other() { xdotool windowfocus --sync "$other_window" 2>/dev/null; }
+
+clipboard_in=
+set_clipboard() {
+    printf '%s' "$1" >"$work/clipboard-in"
+    if [[ -n $clipboard_in ]]; then
+        stop "$clipboard_in"
+    fi
+    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
+    clipboard_in=$started
+    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
+        die "xclip did not take the clipboard"
+}
+clipboard_is() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+
+# Presses the keys with another window focused; the clipboard must then hold the quotation.
+press_quotes() {
+    local what=$1 keys=$2
+    set_clipboard "$what"
+    focus_other
+    xdotool key --clearmodifiers "$keys"
+    if wait_for 5 clipboard_is ">$what"; then
+        say "ok: $what: $keys quoted"
+    else
+        fail "$what: after $keys the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)'"
+    fi
+}
+
+# --- 1. the keys quote, whatever the lock keys --------------------------------------------------
+start_pelko
+[[ $(dialog_count) == 0 ]] || fail "start: a box is open; the shortcut should have been free"
+press_quotes "plain" ctrl+alt+q
+xdotool key Num_Lock
+press_quotes "numlock" ctrl+alt+q
+xdotool key Num_Lock
+xdotool key Caps_Lock
+press_quotes "capslock" ctrl+alt+q
+xdotool key Caps_Lock
+# One press, one quotation: a second mark would show a double quotation.
+sleep 0.5
+clipboard_is ">capslock" || fail "capslock: quoted more than once"
+
+set_clipboard "other keys"
+focus_other
+xdotool key --clearmodifiers ctrl+q
+sleep 0.6
+clipboard_is "other keys" || fail "other keys: Ctrl+Q quoted; only Ctrl+Alt+Q should"
+
+# --- 2. the time from the key press to the quotation ---------------------------------------------
+times=()
+for run in $(seq 1 20); do
+    set_clipboard "run $run"
+    focus_other
+    t0=$(date +%s%N)
+    xdotool key --clearmodifiers ctrl+alt+q
+    # Polled as fast as xclip reads it, not every tenth of a second as wait_for does.
+    deadline=$((t0 + 5000000000))
+    until clipboard_is ">run $run" || (($(date +%s%N) > deadline)); do :; done
+    t1=$(date +%s%N)
+    if ! clipboard_is ">run $run"; then
+        fail "timing run $run: no quotation"
+        continue
+    fi
+    times+=($(((t1 - t0) / 1000000)))
+done
+if ((${#times[@]} == 20)); then
+    mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
+    median=$(((sorted[9] + sorted[10]) / 2))
+    say "key press to quotation on the clipboard, 20 runs: median ${median} ms, min ${sorted[0]} ms, max ${sorted[19]} ms"
+    say "  (from before xdotool key to the first xclip read that sees it; the 200 ms flash is in every figure)"
+fi
+
+stop "$app"
+
+# --- 3. another program holds the keys ----------------------------------------------------------
+start "$helper" ctrl+alt q >"$work/helper.out" 2>&1
+holder=$started
+wait_for 5 grep -qx held "$work/helper.out" || die "the helper did not take Ctrl+Alt+Q: $(cat "$work/helper.out")"
+start_pelko
+if wait_for 5 one_dialog; then
+    say "ok: taken: pelko told at start-up that the keys are held by another program"
+else
+    fail "taken: no box at start-up"
+fi
+grep -q '^QuoteShortcutReported=' "$store" || fail "taken: the store does not remember the report"
+xdotool key --clearmodifiers Return
+wait_for 5 no_dialog || fail "taken: the box did not close"
+set_clipboard "held elsewhere"
+focus_other
+xdotool key --clearmodifiers ctrl+alt+q
+sleep 0.6
+clipboard_is "held elsewhere" || fail "taken: the keys quoted although another program holds them"
+stop "$app"
+
+start_pelko
+sleep 1
+if no_dialog; then
+    say "ok: taken: the next start says nothing"
+else
+    fail "taken: the box came again at the next start"
+fi
+stop "$app"
+stop "$holder"
+
+# The keys are free again: they quote, and the remembered report is gone.
+start_pelko
+press_quotes "free again" ctrl+alt+q
+grep -q '^QuoteShortcutReported=.' "$store" && fail "free again: the store still remembers the report"
+stop "$app"
+
+if ((failures > 0)); then
+    say "$failures check(s) failed; files in $work" >&2
+    exit 1
+fi
+say "all checks passed"
+exit 0
