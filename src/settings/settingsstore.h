@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -9,6 +7,10 @@
 class QObject;
 
 namespace pelko {
+
+namespace settingsfile {
+struct FileState;
+}
 
 // The per-user key/value store of every setting; every value is a text.
 //
@@ -47,16 +49,8 @@ public:
     static QString defaultFileName();
 
 private:
-    // The file as the stores on it last read or wrote it.
-    struct FileState
-    {
-        bool readable = false;
-        QByteArray contents;
-        QDateTime modified;
-    };
     struct SharedFile;
-    static FileState readFileState(const QString &file);
-    void takeIn(FileState current, std::optional<bool> broken = std::nullopt);
+    void takeIn(settingsfile::FileState current, std::optional<bool> broken = std::nullopt);
     bool keepAside(const QString &file);
     bool save();
     void requestSync();
