@@ -78,11 +78,11 @@ bool survivesAsPlainText(const QString &text)
     return true;
 }
 
+namespace {
+
 // QSettings reads every line it can and drops the others at its next write. '#' comments and
 // a byte order mark are such lines too, but they hold no setting, and a file edited by hand
 // may well have them.
-namespace {
-
 bool qsettingsReadsEveryLine(QByteArray contents)
 {
     if (contents.startsWith("\xef\xbb\xbf"))
@@ -99,9 +99,13 @@ bool qsettingsReadsEveryLine(QByteArray contents)
     }
     // QSettings only reads files, and this one must not be the store's own: a second QSettings
     // on that file would share the store's unsaved changes and save them.
+    // QDir::tempPath() is empty when TMPDIR names no folder; the name would then be in the root.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return true; // cannot tell; leave the file where it is
     std::optional<QSettings> settings;
     {
-        QTemporaryFile copy(QDir::tempPath() + u"/pelko-check-XXXXXX.ini"_s);
+        QTemporaryFile copy(folder + u"/pelko-check-XXXXXX.ini"_s);
         if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
             return true; // cannot tell; leave the file where it is
         // QSettings reads the whole file as it opens, so the copy can go at once.
@@ -113,20 +117,27 @@ bool qsettingsReadsEveryLine(QByteArray contents)
 
 } // namespace
 
-bool cannotBeRead(const QByteArray &contents)
+QString whyUnreadable(const QByteArray &contents)
 {
     if (contents.isEmpty())
-        return false;
+        return QString();
     // NUL bytes: blocks of a file torn by a crash or a power loss, or a file saved as UTF-16.
     if (contents.contains('\0'))
-        return true;
+        return u"Not a text file (it holds NUL bytes)"_s;
     // Another encoding, such as Shift_JIS from an editor: QSettings would read each such
     // character as U+FFFD and save that.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8(contents);
     if (utf8.hasError())
-        return true;
-    return !qsettingsReadsEveryLine(contents);
+        return u"Not UTF-8 text"_s;
+    if (!qsettingsReadsEveryLine(contents))
+        return u"Not a settings file (a line is neither a section, a setting nor a comment)"_s;
+    return QString();
+}
+
+bool cannotBeRead(const QByteArray &contents)
+{
+    return !whyUnreadable(contents).isEmpty();
 }
 
 // A key that QSettings does not file in its normal form (only an edit by hand makes one:

@@ -22,8 +22,9 @@ QString textOf(const QVariant &value, const QString &defaultValue);
 // Whether QSettings gives back a text written as a plain string unchanged.
 bool survivesAsPlainText(const QString &text);
 
-// Whether the contents of a settings file cannot be read as settings: QSettings would lose or
-// change some of it.
+// Why the contents of a settings file cannot be read as settings (QSettings would lose or
+// change some of it); empty when they can.
+QString whyUnreadable(const QByteArray &contents);
 bool cannotBeRead(const QByteArray &contents);
 
 // The two clean-ups of a save: keys QSettings would save as other keys go, and texts it would

@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelko::settingsfile {
 
@@ -22,16 +27,64 @@ QString settingsLockName(const QString &file)
 
 } // namespace
 
+int openRegularFile(const QString &file, QString *problem)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (problem)
+            *problem = errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        if (problem) {
+            *problem = S_ISDIR(status.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                       : status.st_mode == 0   ? QString::fromLocal8Bit(std::strerror(error))
+                                               : u"Not a regular file"_s;
+        }
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 FileState readFileState(const QString &file)
 {
     FileState state;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(file, &state.problem);
+    if (fd < 0)
         return state;
-    state.readable = true;
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        state.problem = in.errorString();
+        return state;
+    }
     state.contents = in.readAll();
+    // A read that failed half-way would pass for a shorter file, which a save would then
+    // put in the whole file's place.
+    if (in.error() != QFileDevice::NoError) {
+        state.contents.clear();
+        state.problem = in.errorString();
+        return state;
+    }
+    state.readable = true;
     state.modified = in.fileTime(QFileDevice::FileModificationTime);
     return state;
+}
+
+bool setModifiedTime(const QString &file, const QDateTime &time)
+{
+    const int fd = openRegularFile(file);
+    if (fd < 0)
+        return false;
+    QFile opened;
+    if (!opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return opened.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 QString storeLockName(const QString &file)

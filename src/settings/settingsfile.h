@@ -12,15 +12,24 @@ class QLockFile;
 
 namespace pelko::settingsfile {
 
-// The file as a store read it.
+// The file as a store read it. Only a regular file is read: opening a FIFO would wait for a
+// writer that may never come, and a device may be anything.
 struct FileState
 {
     bool readable = false;
     QByteArray contents;
     QDateTime modified;
+    QString problem; // why a file that is there cannot be read; empty when it was read or is not there
 };
 
 FileState readFileState(const QString &file);
+
+// A descriptor of the file, opened for reading when it is a regular file, without waiting;
+// -1 otherwise, and then problem (when given) says why, or is empty when there is no file.
+int openRegularFile(const QString &file, QString *problem = nullptr);
+
+// Sets the modification time of the file when it is a regular one.
+bool setModifiedTime(const QString &file, const QDateTime &time);
 
 // Held by a store while it looks at the file and saves it, so that no other store saves in
 // between. QSettings takes a lock of its own ("<file>.lock") only around its write, and the

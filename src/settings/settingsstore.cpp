@@ -47,13 +47,17 @@ private:
 
 // What the stores on one file in one thread share: the file as they last read it, a QSettings
 // that reads it (and never writes it, for it never holds a change), and the changes not yet
-// saved.
+// saved. A read-only store has one of its own.
 struct SettingsStore::SharedFile
 {
     QString file;
-    std::unique_ptr<QSettings> reader;
+    bool taken = false; // the file was read once
     FileState seen;
     bool seenBroken = false;
+    // Made only for a file just read as a regular one; QSettings opens the file by its name.
+    // Its values count only while the file seen is readable.
+    std::unique_ptr<QSettings> reader;
+    FileState parsed; // the file as the reader last read it
 
     // Sections removed, then entries set: in that order they make the saved file. An entry
     // set before a removal that covers it is dropped by the removal.
@@ -113,9 +117,34 @@ SettingsStore::SettingsStore(const QString &iniFile)
     }
 }
 
+SettingsStore::SettingsStore(const QString &iniFile, ReadOnly)
+    : m_file(std::make_shared<SharedFile>())
+    , m_readOnly(true)
+{
+    SharedFile &f = *m_file;
+    f.file = QFileInfo(iniFile).absoluteFilePath();
+    f.taken = true;
+    f.seen = readFileState(f.file);
+    if (f.seen.readable) {
+        // As the store that would move such a file aside: none of its values is read.
+        if (const QString why = whyUnreadable(f.seen.contents); !why.isEmpty()) {
+            f.seen = FileState();
+            f.seen.problem = why;
+            return;
+        }
+        f.parsed = f.seen;
+        f.reader = std::make_unique<QSettings>(f.file, QSettings::IniFormat);
+    }
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::openReadOnly(const QString &iniFile)
+{
+    return std::unique_ptr<SettingsStore>(new SettingsStore(iniFile, ReadOnly()));
+}
+
 SettingsStore::~SettingsStore()
 {
-    if (m_file->hasChanges())
+    if (!m_readOnly && m_file->hasChanges())
         sync();
 }
 
@@ -126,7 +155,7 @@ QString SettingsStore::ReadSetting(const QString &section, const QString &key,
     const auto pending = m_file->values.constFind(path);
     if (pending != m_file->values.constEnd())
         return textOf(*pending, defaultValue);
-    if (m_file->removed(path))
+    if (m_file->removed(path) || !m_file->seen.readable || !m_file->reader)
         return defaultValue;
     return textOf(m_file->reader->value(path), defaultValue);
 }
@@ -154,7 +183,7 @@ void SettingsStore::DeleteSection(const QString &section)
 
 void SettingsStore::requestSync()
 {
-    if (m_syncRequested)
+    if (m_syncRequested || m_readOnly)
         return;
     m_syncRequested = true;
     QCoreApplication::postEvent(m_deferredSync.get(), new QEvent(QEvent::UpdateRequest));
@@ -163,6 +192,8 @@ void SettingsStore::requestSync()
 bool SettingsStore::sync()
 {
     m_syncRequested = false;
+    if (m_readOnly)
+        return !m_file->hasChanges();
     const QString file = m_file->file;
     const bool changes = m_file->hasChanges();
     // The locks live beside the file; the save would make the folder anyway.
@@ -192,7 +223,7 @@ void SettingsStore::takeIn(FileState current, std::optional<bool> broken)
 {
     SharedFile &f = *m_file;
     const bool changed =
-        !f.reader || current.readable != f.seen.readable || current.contents != f.seen.contents;
+        !f.taken || current.readable != f.seen.readable || current.contents != f.seen.contents;
     if (!broken)
         broken = changed ? current.readable && cannotBeRead(current.contents) : f.seenBroken;
     f.seenBroken = *broken;
@@ -200,21 +231,28 @@ void SettingsStore::takeIn(FileState current, std::optional<bool> broken)
         current = readFileState(f.file);
         f.seenBroken = current.readable && cannotBeRead(current.contents);
     }
-    if (f.reader && current.readable == f.seen.readable && current.contents == f.seen.contents)
+    if (f.taken && current.readable == f.seen.readable && current.contents == f.seen.contents) {
+        f.seen.problem = current.problem;
         return;
-    if (f.reader && current.readable && current.contents.size() == f.seen.contents.size() &&
-        current.modified == f.seen.modified) {
+    }
+    f.taken = true;
+    if (!current.readable) {
+        // Missing, unreadable or no regular file: no values, and the reader does not look.
+        f.seen = current;
+        return;
+    }
+    if (f.reader && current.contents != f.parsed.contents &&
+        current.contents.size() == f.parsed.contents.size() && current.modified == f.parsed.modified) {
         // QSettings notices a new file by its size and time only. A save of the same size
         // within the same tick of the file system's clock (a whole second on some file systems)
         // would look like the file it read. A time it has not seen makes it read the file
         // again.
-        QFile touched(f.file);
-        const QDateTime earlier = f.seen.modified.addSecs(-2);
-        if (touched.open(QIODevice::ReadOnly) &&
-            touched.setFileTime(earlier, QFileDevice::FileModificationTime))
+        const QDateTime earlier = f.parsed.modified.addSecs(-2);
+        if (setModifiedTime(f.file, earlier))
             current.modified = earlier;
     }
     f.seen = current;
+    f.parsed = current;
     if (f.reader)
         f.reader->sync();
     else
@@ -280,6 +318,11 @@ QString SettingsStore::fileName() const
 QString SettingsStore::recoveredBrokenFile() const
 {
     return m_recoveredBrokenFile;
+}
+
+QString SettingsStore::readProblem() const
+{
+    return m_file->seen.problem;
 }
 
 // Moving the file needs the same rights on its folder as a save, which replaces it by a

@@ -22,12 +22,19 @@ struct FileState;
 // as settings (not UTF-8, a NUL byte, lines that QSettings would drop) is never overwritten: the
 // store moves it aside as "<file>.broken" (or "<file>.broken-<yyyyMMdd-HHmmss>" when that name
 // is taken) and starts empty, as on a first start; recoveredBrokenFile() tells where it went.
+// Only a regular file is read: anything else (a FIFO, a device, a folder) is a file that cannot
+// be read; the store starts empty and never saves over it.
 class SettingsStore
 {
 public:
     SettingsStore();                                // the user's own store
     explicit SettingsStore(const QString &iniFile); // a store kept in that file
     ~SettingsStore();
+
+    // The file as it stands, read once: no lock, no copy; it never writes and never moves a
+    // broken file aside, whose values it does not read either. Writes to it change only this
+    // object, and its sync() only tells whether it holds none. Never null.
+    static std::unique_ptr<SettingsStore> openReadOnly(const QString &iniFile);
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
@@ -45,11 +52,19 @@ public:
     // when that never happened.
     QString recoveredBrokenFile() const;
 
+    // Why a store holds none of its file's values: empty when the file was read or does not
+    // exist.
+    QString readProblem() const;
+
     // $XDG_CONFIG_HOME/Pelko/Pelko.ini
     static QString defaultFileName();
 
 private:
     struct SharedFile;
+    struct ReadOnly
+    {
+    };
+    SettingsStore(const QString &iniFile, ReadOnly);
     void takeIn(settingsfile::FileState current, std::optional<bool> broken = std::nullopt);
     bool keepAside(const QString &file);
     bool save();
@@ -59,6 +74,7 @@ private:
     std::unique_ptr<QObject> m_deferredSync;
     QString m_recoveredBrokenFile;
     bool m_syncRequested = false;
+    bool m_readOnly = false;
 };
 
 } // namespace pelko
