@@ -57,7 +57,8 @@ struct SettingsStore::SharedFile
     // Made only for a file just read as a regular one; QSettings opens the file by its name.
     // Its values count only while the file seen is readable.
     std::unique_ptr<QSettings> reader;
-    FileState parsed; // the file as the reader last read it
+    FileState parsed;                        // the file as the reader last read it
+    QHash<QString, QVariant> readOnlyValues; // a read-only store's values of the file
 
     // Sections removed, then entries set: in that order they make the saved file. An entry
     // set before a removal that covers it is dropped by the removal.
@@ -132,8 +133,11 @@ SettingsStore::SettingsStore(const QString &iniFile, ReadOnly)
             f.seen.problem = why;
             return;
         }
-        f.parsed = f.seen;
-        f.reader = std::make_unique<QSettings>(f.file, QSettings::IniFormat);
+        // Stores in this process share what QSettings read of a file; this one keeps its own
+        // copy of the values, which no later read of the file changes.
+        const QSettings reader(f.file, QSettings::IniFormat);
+        for (const QString &key : reader.allKeys())
+            f.readOnlyValues.insert(key, reader.value(key));
     }
 }
 
@@ -155,7 +159,11 @@ QString SettingsStore::ReadSetting(const QString &section, const QString &key,
     const auto pending = m_file->values.constFind(path);
     if (pending != m_file->values.constEnd())
         return textOf(*pending, defaultValue);
-    if (m_file->removed(path) || !m_file->seen.readable || !m_file->reader)
+    if (m_file->removed(path))
+        return defaultValue;
+    if (m_readOnly)
+        return textOf(m_file->readOnlyValues.value(path), defaultValue);
+    if (!m_file->seen.readable || !m_file->reader)
         return defaultValue;
     return textOf(m_file->reader->value(path), defaultValue);
 }

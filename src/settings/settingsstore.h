@@ -30,13 +30,13 @@ public:
     SettingsStore();                                // the user's own store
     explicit SettingsStore(const QString &iniFile); // a store kept in that file
     ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
 
     // The file as it stands, read once: no lock, no copy; it never writes and never moves a
     // broken file aside, whose values it does not read either. Writes to it change only this
-    // object, and its sync() only tells whether it holds none. Never null.
+    // object; its sync() saves nothing and is true only while it holds no changes. Never null.
     static std::unique_ptr<SettingsStore> openReadOnly(const QString &iniFile);
-    SettingsStore(const SettingsStore &) = delete;
-    SettingsStore &operator=(const SettingsStore &) = delete;
 
     QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteSetting(const QString &section, const QString &key, const QString &value);
