@@ -33,9 +33,10 @@ public:
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
-    // The file as it stands, read once: no lock, no copy; it never writes and never moves a
-    // broken file aside, whose values it does not read either. Writes to it change only this
-    // object; its sync() saves nothing and is true only while it holds no changes. Never null.
+    // The file as it stands, read once where it is: no lock, no copy to read from; it never
+    // writes to the file or its folder and never moves a broken file aside, whose values it
+    // does not read either. Writes to it change only this object; its sync() saves nothing and
+    // is true only while it holds no changes. Never null.
     static std::unique_ptr<SettingsStore> openReadOnly(const QString &iniFile);
 
     QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) const;
