@@ -40,6 +40,7 @@ private slots:
     void readOnlyStoreKeepsWritesToItself();
     void notARegularFile_data();
     void notARegularFile();
+    void failedReadIsNoEmptyFile();
 };
 
 namespace {
@@ -602,6 +603,27 @@ void TestSettingsStore::notARegularFile()
     QCOMPARE(store->readProblem(),
              kind == u"folder" ? QString::fromLocal8Bit(std::strerror(EISDIR)) : u"Not a regular file"_s);
     QCOMPARE(store->recoveredBrokenFile(), QString());
+}
+
+// Reading /proc/self/mem from its start fails (EIO) after it opened as a regular file.
+void TestSettingsStore::failedReadIsNoEmptyFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QString failing = u"/proc/self/mem"_s;
+    if (!QFileInfo(failing).isFile())
+        QSKIP("no /proc/self/mem");
+    QVERIFY(QFile::link(failing, file));
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+
+    QCOMPARE(SettingsStore::openReadOnly(file)->readProblem(), ioError);
+    SettingsStore store(file);
+    QCOMPARE(store.readProblem(), ioError);
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+    QVERIFY(!store.sync());
+    QCOMPARE(QFileInfo(file).symLinkTarget(), failing);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
