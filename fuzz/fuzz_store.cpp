@@ -2,7 +2,8 @@
 // two lists are loaded as at start-up and every stored value is converted as its reader
 // would. Nothing may crash, hang or grow without bound; a file the store cannot read must be
 // kept aside unchanged; and what the store then saves must load again to the same lists and
-// keep a text written through it unchanged.
+// keep a text written through it unchanged. A read-only store on the file first must leave
+// it and its folder exactly as they were, and load the same lists.
 
 #include "fuzzinput.h"
 #include "quoting/lineconversion.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -69,6 +71,12 @@ void writeFile(const QString &path, QByteArrayView contents)
             fail("cannot write a settings file");
     }
     makeLookNew(path);
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
 }
 
 void checkLoadedList(const std::optional<QStringList> &items)
@@ -154,6 +162,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A text that the program writes (a decoration text can be anything the user typed).
     const QString typed = utf16FromBytes(input);
 
+    // As the filter reads the file: loading the lists may seed them, which only the store sees.
+    std::optional<QStringList> readOnlyMarks, readOnlyLines;
+    bool readOnlyProblem = false;
+    {
+        const QStringList entriesBefore = folderEntries(workFolder().path());
+        const QDateTime modifiedBefore = QFileInfo(path).lastModified();
+        const auto readOnly = SettingsStore::openReadOnly(path);
+        readOnlyMarks = LoadQuoteMarks(*readOnly);
+        readOnlyLines = LoadRuleLines(*readOnly);
+        checkLoadedList(readOnlyMarks);
+        checkLoadedList(readOnlyLines);
+        readValues(*readOnly);
+        readOnlyProblem = !readOnly->readProblem().isEmpty();
+        check(readOnly->recoveredBrokenFile().isEmpty(), "a read-only store moves no file aside");
+        QFile file(path);
+        check(file.open(QIODevice::ReadOnly) && file.readAll() == input &&
+                  QFileInfo(path).lastModified() == modifiedBefore,
+              "a read-only store leaves the file as it was");
+        check(folderEntries(workFolder().path()) == entriesBefore, "a read-only store makes no file");
+    }
+
     std::optional<QStringList> marks, lines;
     bool saved = false;
     QString keptAside;
@@ -170,6 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         saved = store.sync();
         keptAside = store.recoveredBrokenFile();
     }
+    // Both read the file alike: the values of a good file, none of a broken one.
+    check(readOnlyMarks == marks && readOnlyLines == lines, "a read-only store loads the same lists");
+    check(readOnlyProblem == !keptAside.isEmpty(),
+          "a read-only store tells of the file the other moves aside");
     if (!saved && qsettingsLosesATypedValue(input))
         return 0;
     check(saved, "the store saves into a writable folder");

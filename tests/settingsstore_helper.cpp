@@ -3,6 +3,8 @@
 //
 //   settingsstore_helper write <file> <section> <key> <value>   exit status 0 when synced
 //   settingsstore_helper read <file> <section> <key> <default>  prints the text read
+//   settingsstore_helper read-only <file> <section> <key> <default>
+//                                    the same through a read-only store
 //
 // Sections, keys and texts travel as hexadecimal UTF-16, so that any text passes unchanged.
 
@@ -33,9 +35,14 @@ int main(int argc, char *argv[])
     if (args.size() != 6)
         return 2;
     const QString &command = args[1];
-    pelko::SettingsStore store(args[2]);
     const QString section = fromHex(args[3]);
     const QString key = fromHex(args[4]);
+    if (command == u"read-only") {
+        const auto store = pelko::SettingsStore::openReadOnly(args[2]);
+        QTextStream(stdout) << toHex(store->ReadSetting(section, key, fromHex(args[5])));
+        return 0;
+    }
+    pelko::SettingsStore store(args[2]);
     if (command == u"write") {
         store.WriteSetting(section, key, fromHex(args[5]));
         return store.sync() ? 0 : 1;

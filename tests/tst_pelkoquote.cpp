@@ -7,12 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pelko;
@@ -78,8 +82,9 @@ private slots:
     void storeIsOnlyRead_data();
     void storeIsOnlyRead();
     void missingStoreIsNotCreated();
-    void storeCannotBeCopied_data();
-    void storeCannotBeCopied();
+    void settingsNeedNoTemporaryFolder();
+    void unusableSettingsFile_data();
+    void unusableSettingsFile();
     void lineEnds_data();
     void lineEnds();
     void charactersPassUnchanged_data();
@@ -411,45 +416,111 @@ void TestPelkoQuote::missingStoreIsNotCreated()
     QVERIFY(QDir(configHome()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-void TestPelkoQuote::storeCannotBeCopied_data()
+// The settings are read where they are, through no copy: the filter needs no folder of its own.
+void TestPelkoQuote::settingsNeedNoTemporaryFolder()
 {
-    QTest::addColumn<bool>("runtimeFolder");
-    QTest::newRow("the runtime folder takes the copy") << true;
-    QTest::newRow("no folder for the copy") << false;
-}
-
-void TestPelkoQuote::storeCannotBeCopied()
-{
-    // The store is read from a private copy, in the temporary folder or else in the runtime
-    // folder; without one the filter must not quote as if the user had no settings.
-    QFETCH(bool, runtimeFolder);
     {
         SettingsStore store(storeFile());
         test::writeStoreEntries(store, {u"Window/Mark=|"_s});
         QVERIFY(store.sync());
     }
     const QString missing = m_home->filePath(u"no such folder"_s);
-    const QString runtime = m_home->filePath(u"runtime"_s);
-    QVERIFY(QDir().mkpath(runtime));
     const FilterRun result = run({}, "abc\n", Feed::Pipe, [&](QProcess &process) {
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(u"TMPDIR"_s, missing);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder ? runtime : missing + u"/runtime"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, missing + u"/runtime"_s);
         process.setProcessEnvironment(environment);
     });
     QVERIFY(result.normalExit);
-    if (runtimeFolder) {
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.out, "|abc\n"_ba);
-        QCOMPARE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, "|abc\n"_ba);
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestPelkoQuote::unusableSettingsFile_data()
+{
+    QTest::addColumn<QString>("kind"); // "file", "FIFO", "folder" or "missing"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("unreadable");
+
+    // The window's ＞ must not quietly become the default >.
+    const QByteArray mark = "[Window]\nMark=＞\n"_ba;
+    QTest::newRow("a line that is not a setting") << u"file"_s << mark + "[System\n" << false;
+    QTest::newRow("Shift_JIS") << u"file"_s << "[Window]\nMark=\x81\x84\n"_ba << false;
+    QTest::newRow("NUL bytes") << u"file"_s << mark + QByteArray(16, '\0') << false;
+    QTest::newRow("no permission to read") << u"file"_s << mark << true;
+    QTest::newRow("FIFO") << u"FIFO"_s << QByteArray() << false;
+    QTest::newRow("folder") << u"folder"_s << QByteArray() << false;
+    // A missing file is a first start: nothing to say.
+    QTest::newRow("missing") << u"missing"_s << QByteArray() << false;
+}
+
+// A settings file that cannot be read is not read, never waited for, and left as it is; the
+// filter says so in one line and quotes with the defaults, as it would on a first start.
+void TestPelkoQuote::unusableSettingsFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, unreadable);
+
+    const QString folder = configHome() + u"/Pelko"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray path = QFile::encodeName(storeFile());
+    if (kind == u"file") {
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    } else if (kind == u"FIFO") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(storeFile()));
+    }
+    // Root reads any file: the filter then runs as an ordinary user, who may enter the folders
+    // but not read the file.
+    const bool asNobody = unreadable && ::geteuid() == 0;
+    const passwd *nobody = asNobody ? ::getpwnam("nobody") : nullptr;
+    if (unreadable) {
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+        if (asNobody && !nobody)
+            QSKIP("no unprivileged user to run as");
+        if (asNobody)
+            QCOMPARE(::chmod(QFile::encodeName(m_home->path()).constData(), 0755), 0);
+    }
+    const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const FilterRun result = run({}, "abc\n", Feed::Pipe, [&](QProcess &process) {
+        if (!nobody)
+            return;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        process.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+    });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, ">abc\n"_ba);
+    if (kind == u"missing") {
+        QCOMPARE(result.err, QByteArray());
         return;
     }
-    QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.out, QByteArray());
-    QVERIFY2(result.err.startsWith("pelko-quote: cannot read the settings: ") &&
-                 result.err.contains(QFile::encodeName(missing)),
+    QVERIFY2(result.err.startsWith("pelko-quote: ") && result.err.endsWith('\n') &&
+                 result.err.count('\n') == 1 && result.err.contains(path) &&
+                 result.err.contains("default settings"),
              result.err.constData());
+
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+    QFileInfo left(storeFile());
+    if (kind == u"file") {
+        QVERIFY(::chmod(path.constData(), 0600) == 0);
+        QFile file(storeFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+    QCOMPARE(left.isFile(), kind == u"file");
+    QCOMPARE(left.isDir(), kind == u"folder");
 }
 
 void TestPelkoQuote::lineEnds_data()

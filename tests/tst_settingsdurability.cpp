@@ -48,6 +48,8 @@ private slots:
     void fullDiskKeepsFileAndChanges();
     void saveKeepsModeAndLink_data();
     void saveKeepsModeAndLink();
+    void notARegularFileIsNeverReplaced_data();
+    void notARegularFileIsNeverReplaced();
 };
 
 namespace {
@@ -466,10 +468,14 @@ void TestSettingsDurability::handEditedFileIsRead_data()
     QTest::newRow("slash as an escape") << "[System]\nMarksNo=5\n%2F=1\n"_ba << u"5"_s;
     // QSettings writes the control character as an escape and, reading the saved file, takes
     // the byte order mark after it for the start of a new text and drops it.
-    QTest::newRow("byte order mark inside a text")
-        << "[System]\nMarksNo=\x17\xef\xbb\xbf" "5\n"_ba << u"\x17\uFEFF" "5"_s;
-    QTest::newRow("byte order mark inside a comma list")
-        << "[System]\nMarksNo=4, \x17\xef\xbb\xbf" "5\n"_ba << u"4, \x17\uFEFF" "5"_s;
+    QTest::newRow("byte order mark inside a text") << "[System]\nMarksNo=\x17\xef\xbb\xbf"
+                                                      "5\n"_ba
+                                                   << u"\x17\uFEFF"
+                                                      "5"_s;
+    QTest::newRow("byte order mark inside a comma list") << "[System]\nMarksNo=4, \x17\xef\xbb\xbf"
+                                                            "5\n"_ba
+                                                         << u"4, \x17\uFEFF"
+                                                            "5"_s;
     QTest::newRow("no sections") << "MarksNo=5\n"_ba << u"<absent>"_s;
     QTest::newRow("empty") << QByteArray() << u"<absent>"_s;
     QTest::newRow("blanks only") << " \n\t\n"_ba << u"<absent>"_s;
@@ -807,6 +813,64 @@ void TestSettingsDurability::saveKeepsModeAndLink()
     QCOMPARE(int(status.st_mode & 07777), mode);
     QCOMPARE(folderEntries(folder), QStringList{u"Pelko.ini"_s});
     QCOMPARE(folderEntries(QFileInfo(real).path()), QStringList{QFileInfo(real).fileName()});
+}
+
+void TestSettingsDurability::notARegularFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << u"FIFO"_s;
+    QTest::newRow("link to a FIFO") << u"link to a FIFO"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+// A save would put a regular file in the place of what the user put there; a FIFO fed by
+// another program, say. Nothing of it can be read, so a save could not keep it: it is neither
+// replaced nor moved aside, and the changes stay in the store.
+void TestSettingsDurability::notARegularFileIsNeverReplaced()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Pelko"_s);
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + u"/Pelko.ini"_s;
+    const QString fifo = kind == u"link to a FIFO" ? dir.filePath(u"fifo"_s) : file;
+    if (kind == u"folder")
+        QVERIFY(QDir().mkdir(file));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (fifo != file)
+        QVERIFY(QFile::link(fifo, file));
+    const auto fileType = [](const QString &path) {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & S_IFMT) : -1;
+    };
+    const int typeBefore = fileType(file);
+    const QStringList before = folderEntries(folder);
+
+    // In a process of its own first, which is ended should it wait for a writer to the FIFO.
+    QCOMPARE(runWriter({u"write"_s, file, u"System"_s, u"MarksNo"_s, u"5"_s}, 10000), 1);
+    QCOMPARE(fileType(file), typeBefore);
+    QCOMPARE(fileType(fifo), int(kind == u"folder" ? S_IFDIR : S_IFIFO));
+    QCOMPARE(folderEntries(folder), before);
+
+    SettingsStore store(file);
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+    QVERIFY(!store.sync());
+    QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+    QCOMPARE(store.recoveredBrokenFile(), QString());
+    QCOMPARE(fileType(file), typeBefore);
+    QCOMPARE(folderEntries(folder), before);
+
+    // Once a regular file is there, the changes kept so far are saved into it.
+    if (fifo != file)
+        QVERIFY(QFile::remove(fifo));
+    QVERIFY(kind == u"folder" ? QDir(file).removeRecursively() : QFile::remove(file));
+    QVERIFY(writeBytes(file, "[System]\nLinesNo=4\n"));
+    QVERIFY(store.sync());
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"MarksNo"_s), u"5"_s);
+    QCOMPARE(readThroughCopy(file, u"System"_s, u"LinesNo"_s), u"4"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDurability)

@@ -1,9 +1,16 @@
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelko;
 using namespace Qt::StringLiterals;
@@ -28,6 +35,12 @@ private slots:
     void deleteSectionsOneAfterAnother();
     void defaultFileFollowsXdgConfigHome();
     void syncReportsFailure();
+    void readOnlyStoreReadsTheFileAsItStands_data();
+    void readOnlyStoreReadsTheFileAsItStands();
+    void readOnlyStoreKeepsWritesToItself();
+    void notARegularFile_data();
+    void notARegularFile();
+    void failedReadIsNoEmptyFile();
 };
 
 namespace {
@@ -63,10 +76,10 @@ QByteArray runHelper(const QString &command, const QString &file, const QString 
 }
 
 QString readInOtherProcess(const QString &file, const QString &section, const QString &key,
-                           const QString &defaultValue)
+                           const QString &defaultValue, const QString &command = u"read"_s)
 {
     int exitCode = -1;
-    const QByteArray hex = runHelper(u"read"_s, file, section, key, defaultValue, &exitCode);
+    const QByteArray hex = runHelper(command, file, section, key, defaultValue, &exitCode);
     if (exitCode != 0)
         return u"<helper failed>"_s;
     return fromHex(hex);
@@ -78,6 +91,24 @@ bool writeInOtherProcess(const QString &file, const QString &section, const QStr
     int exitCode = -1;
     runHelper(u"write"_s, file, section, key, value, &exitCode);
     return exitCode == 0;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
 }
 
 QString chars(std::initializer_list<char16_t> codes)
@@ -432,6 +463,167 @@ void TestSettingsStore::syncReportsFailure()
     QVERIFY(!store.sync());
     // What was written stays readable in this run.
     QCOMPARE(store.ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+}
+
+void TestSettingsStore::readOnlyStoreReadsTheFileAsItStands_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<bool>("problem");
+
+    QTest::newRow("no file") << false << QByteArray() << u"<default>"_s << false;
+    QTest::newRow("empty") << true << QByteArray() << u"<default>"_s << false;
+    QTest::newRow("as the window writes it") << true << "[System]\nMarksNo=5\n"_ba << u"5"_s << false;
+    QTest::newRow("edited by hand") << true << "\xef\xbb\xbf# mine\n[System]\nMarksNo = \"5\"\n"_ba << u"5"_s
+                                    << false;
+    QTest::newRow("comma list") << true << "[System]\nMarksNo=5, 6\n"_ba << u"5, 6"_s << false;
+    // What the read-write store moves aside is not read at all, not even its good lines.
+    QTest::newRow("a line that is not a setting")
+        << true << "[System]\nMarksNo=5\n[Window\n"_ba << u"<default>"_s << true;
+    QTest::newRow("Shift_JIS") << true << "[Marks]\n1=\x81\x84\n[System]\nMarksNo=5\n"_ba << u"<default>"_s
+                               << true;
+    QTest::newRow("NUL bytes") << true << QByteArray("[System]\nMarksNo=5\n\0\0", 21) << u"<default>"_s
+                               << true;
+}
+
+// No lock, no copy, no save and no file moved aside: the folder is as it was, and so is the
+// file, its time included.
+void TestSettingsStore::readOnlyStoreReadsTheFileAsItStands()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, marks);
+    QFETCH(bool, problem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"Pelko"_s);
+    const QString file = folder + u"/Pelko.ini"_s;
+    if (exists) {
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(writeBytes(file, contents));
+    }
+    const QDateTime modified = QFileInfo(file).lastModified();
+    const QStringList before = folderEntries(dir.path()) + folderEntries(folder);
+    {
+        const auto store = SettingsStore::openReadOnly(file);
+        QVERIFY(store);
+        QCOMPARE(store->fileName(), file);
+        QCOMPARE(store->ReadSetting(u"System"_s, u"MarksNo"_s, u"<default>"_s), marks);
+        QCOMPARE(!store->readProblem().isEmpty(), problem);
+        QCOMPARE(store->recoveredBrokenFile(), QString());
+        QVERIFY(store->sync());
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(folderEntries(dir.path()) + folderEntries(folder), before);
+    QCOMPARE(QFileInfo::exists(file), exists);
+    if (exists) {
+        QCOMPARE(fileBytes(file), contents);
+        QCOMPARE(QFileInfo(file).lastModified(), modified);
+    }
+    // In another process, where no store of this one has read the file before.
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"<default>"_s, u"read-only"_s), marks);
+    QCOMPARE(folderEntries(dir.path()) + folderEntries(folder), before);
+}
+
+void TestSettingsStore::readOnlyStoreKeepsWritesToItself()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QByteArray contents = "[Marks]\n1=>\n[System]\nMarksNo=5\n"_ba;
+    QVERIFY(writeBytes(file, contents));
+
+    // The file as it stands: not the unsaved changes of the stores in this process.
+    SettingsStore store(file);
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"9"_s);
+    auto readOnly = SettingsStore::openReadOnly(file);
+    QCOMPARE(readOnly->ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+
+    readOnly->WriteSetting(u"System"_s, u"LinesNo"_s, u"4"_s);
+    readOnly->DeleteSection(u"Marks"_s);
+    QCOMPARE(readOnly->ReadSetting(u"System"_s, u"LinesNo"_s, u"0"_s), u"4"_s);
+    QCOMPARE(readOnly->ReadSetting(u"Marks"_s, u"1"_s, u"gone"_s), u"gone"_s);
+    QVERIFY(!readOnly->sync()); // the file does not hold its changes
+    QCoreApplication::sendPostedEvents();
+
+    // Nobody else sees them: not the other stores, not another read-only store.
+    QCOMPARE(store.ReadSetting(u"System"_s, u"LinesNo"_s, u"0"_s), u"0"_s);
+    QCOMPARE(store.ReadSetting(u"Marks"_s, u"1"_s, u"gone"_s), u">"_s);
+    QCOMPARE(SettingsStore::openReadOnly(file)->ReadSetting(u"Marks"_s, u"1"_s, u"gone"_s), u">"_s);
+
+    // Read once: a save made meanwhile does not change what it holds.
+    QVERIFY(store.sync());
+    QCOMPARE(readOnly->ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+    const QByteArray saved = fileBytes(file);
+    readOnly.reset();
+    QCOMPARE(fileBytes(file), saved);
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"-1"_s), u"9"_s);
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"LinesNo"_s, u"0"_s), u"0"_s);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+}
+
+void TestSettingsStore::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readOnly");
+
+    for (const bool readOnly : {false, true}) {
+        const char *store = readOnly ? "read-only" : "read-write";
+        for (const char *kind : {"FIFO", "link to a FIFO", "folder"})
+            QTest::addRow("%s, %s", kind, store) << QString::fromLatin1(kind) << readOnly;
+    }
+}
+
+// Opening a FIFO waits for a writer, which may never come: such a file, and any other that is
+// not a regular file, is one that cannot be read. The store starts empty and says why.
+void TestSettingsStore::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readOnly);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QString fifo = kind == u"link to a FIFO" ? dir.filePath(u"fifo"_s) : file;
+    if (kind == u"folder")
+        QVERIFY(QDir().mkdir(file));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (fifo != file)
+        QVERIFY(QFile::link(fifo, file));
+
+    // In another process first, which can be ended should it wait.
+    QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"<default>"_s,
+                                readOnly ? u"read-only"_s : u"read"_s),
+             u"<default>"_s);
+
+    std::unique_ptr<SettingsStore> store =
+        readOnly ? SettingsStore::openReadOnly(file) : std::make_unique<SettingsStore>(file);
+    QCOMPARE(store->ReadSetting(u"System"_s, u"MarksNo"_s, u"<default>"_s), u"<default>"_s);
+    QCOMPARE(store->readProblem(),
+             kind == u"folder" ? QString::fromLocal8Bit(std::strerror(EISDIR)) : u"Not a regular file"_s);
+    QCOMPARE(store->recoveredBrokenFile(), QString());
+}
+
+// Reading /proc/self/mem from its start fails (EIO) after it opened as a regular file.
+void TestSettingsStore::failedReadIsNoEmptyFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    const QString failing = u"/proc/self/mem"_s;
+    if (!QFileInfo(failing).isFile())
+        QSKIP("no /proc/self/mem");
+    QVERIFY(QFile::link(failing, file));
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+
+    QCOMPARE(SettingsStore::openReadOnly(file)->readProblem(), ioError);
+    SettingsStore store(file);
+    QCOMPARE(store.readProblem(), ioError);
+    store.WriteSetting(u"System"_s, u"MarksNo"_s, u"5"_s);
+    QVERIFY(!store.sync());
+    QCOMPARE(QFileInfo(file).symLinkTarget(), failing);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

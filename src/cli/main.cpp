@@ -6,7 +6,6 @@
 
 #include "cli/filteroptions.h"
 #include "cli/standardstreams.h"
-#include "cli/storesnapshot.h"
 #include "cli/utf8.h"
 #include "quoting/lineconversion.h"
 #include "settings/settingsstore.h"
@@ -105,12 +104,13 @@ int main(int argc, char **argv)
 
     QuoteOptions options;
     {
-        const StoreSnapshot snapshot(SettingsStore::defaultFileName());
-        if (!snapshot.store()) {
-            report(u"cannot read the settings: "_s + snapshot.errorString());
-            return IoFailure;
-        }
-        options = resolveQuoteOptions(parsed.arguments, *snapshot.store());
+        // The filter leaves the user's settings exactly as they are.
+        const std::unique_ptr<SettingsStore> store =
+            SettingsStore::openReadOnly(SettingsStore::defaultFileName());
+        if (const QString problem = store->readProblem(); !problem.isEmpty())
+            report(u"cannot read the settings file %1: %2; using the default settings"_s.arg(
+                store->fileName(), problem));
+        options = resolveQuoteOptions(parsed.arguments, *store);
     }
 
     std::signal(SIGBUS, onBusError);

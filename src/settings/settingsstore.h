@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -9,6 +7,10 @@
 class QObject;
 
 namespace pelko {
+
+namespace settingsfile {
+struct FileState;
+}
 
 // The per-user key/value store of every setting; every value is a text.
 //
@@ -20,6 +22,8 @@ namespace pelko {
 // as settings (not UTF-8, a NUL byte, lines that QSettings would drop) is never overwritten: the
 // store moves it aside as "<file>.broken" (or "<file>.broken-<yyyyMMdd-HHmmss>" when that name
 // is taken) and starts empty, as on a first start; recoveredBrokenFile() tells where it went.
+// Only a regular file is read: anything else (a FIFO, a device, a folder) is a file that cannot
+// be read; the store starts empty and never saves over it.
 class SettingsStore
 {
 public:
@@ -28,6 +32,12 @@ public:
     ~SettingsStore();
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
+
+    // The file as it stands, read once where it is: no lock, no copy to read from; it never
+    // writes to the file or its folder and never moves a broken file aside, whose values it
+    // does not read either. Writes to it change only this object; its sync() saves nothing and
+    // is true only while it holds no changes. Never null.
+    static std::unique_ptr<SettingsStore> openReadOnly(const QString &iniFile);
 
     QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue) const;
     void WriteSetting(const QString &section, const QString &key, const QString &value);
@@ -43,20 +53,20 @@ public:
     // when that never happened.
     QString recoveredBrokenFile() const;
 
+    // Why a store holds none of its file's values: empty when the file was read or does not
+    // exist.
+    QString readProblem() const;
+
     // $XDG_CONFIG_HOME/Pelko/Pelko.ini
     static QString defaultFileName();
 
 private:
-    // The file as the stores on it last read or wrote it.
-    struct FileState
-    {
-        bool readable = false;
-        QByteArray contents;
-        QDateTime modified;
-    };
     struct SharedFile;
-    static FileState readFileState(const QString &file);
-    void takeIn(FileState current, std::optional<bool> broken = std::nullopt);
+    struct ReadOnly
+    {
+    };
+    SettingsStore(const QString &iniFile, ReadOnly);
+    void takeIn(settingsfile::FileState current, std::optional<bool> broken = std::nullopt);
     bool keepAside(const QString &file);
     bool save();
     void requestSync();
@@ -65,6 +75,7 @@ private:
     std::unique_ptr<QObject> m_deferredSync;
     QString m_recoveredBrokenFile;
     bool m_syncRequested = false;
+    bool m_readOnly = false;
 };
 
 } // namespace pelko

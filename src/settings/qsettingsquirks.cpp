@@ -1,0 +1,240 @@
+#include "settings/qsettingsquirks.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <optional>
+
+namespace pelko::qsettingsquirks {
+
+using namespace Qt::StringLiterals;
+
+// A key as QSettings files it: no leading, trailing or doubled slashes.
+QString normalizedKey(const QString &key)
+{
+    if (!key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(u"//"))
+        return key;
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+QString entryPath(const QString &section, const QString &key)
+{
+    return normalizedKey(section + u'/' + key);
+}
+
+// The text of a stored value. What WriteSetting stores comes back as a QString, or as the
+// one-item list that carries a rare text. Other types only appear in a file edited by hand: an
+// unquoted comma makes QSettings split the line into a list (as in a font list "MS Gothic,
+// sans-serif"), and "@Variant(...)" holds a typed value.
+QString textOf(const QVariant &value, const QString &defaultValue)
+{
+    if (!value.isValid())
+        return defaultValue;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QVariantList: {
+        // One text is how WriteSetting keeps a rare text. Several texts are a hand-written
+        // comma list that QSettings keeps as a variant list when an item holds NUL or
+        // starts with "@": read it like the string list it is otherwise.
+        const QVariantList items = value.toList();
+        if (items.isEmpty())
+            return defaultValue;
+        QStringList texts;
+        for (const QVariant &item : items) {
+            if (item.typeId() != QMetaType::QString)
+                return defaultValue;
+            texts.append(item.toString());
+        }
+        return texts.join(u", "_s);
+    }
+    case QMetaType::QStringList: {
+        // An empty list holds no text; QSettings itself saves it as no value at all.
+        const QStringList texts = value.toStringList();
+        return texts.isEmpty() ? defaultValue : texts.join(u", "_s);
+    }
+    default:
+        return value.canConvert<QString>() ? value.toString() : defaultValue;
+    }
+}
+
+// QSettings writes a text as UTF-8 and decodes it in pieces: a U+FEFF at the start of a piece
+// is taken for a byte order mark and dropped, and an unpaired surrogate has no UTF-8 form.
+bool survivesAsPlainText(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::ByteOrderMark || c.isLowSurrogate())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// QSettings reads every line it can and drops the others at its next write. '#' comments and
+// a byte order mark are such lines too, but they hold no setting, and a file edited by hand
+// may well have them.
+bool qsettingsReadsEveryLine(QByteArray contents)
+{
+    if (contents.startsWith("\xef\xbb\xbf"))
+        contents.remove(0, 3);
+    bool lineStart = true;
+    for (char &c : contents) {
+        if (c == '\n' || c == '\r') {
+            lineStart = true;
+        } else if (lineStart && c != ' ' && c != '\t') {
+            if (c == '#')
+                c = ';';
+            lineStart = false;
+        }
+    }
+    // QSettings only reads files, and this one must not be the store's own: a second QSettings
+    // on that file would share the store's unsaved changes and save them.
+    // QDir::tempPath() is empty when TMPDIR names no folder; the name would then be in the root.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return true; // cannot tell; leave the file where it is
+    std::optional<QSettings> settings;
+    {
+        QTemporaryFile copy(folder + u"/pelko-check-XXXXXX.ini"_s);
+        if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
+            return true; // cannot tell; leave the file where it is
+        // QSettings reads the whole file as it opens, so the copy can go at once.
+        settings.emplace(copy.fileName(), QSettings::IniFormat);
+    }
+    settings->allKeys();
+    return settings->status() == QSettings::NoError;
+}
+
+} // namespace
+
+QString whyUnreadable(const QByteArray &contents)
+{
+    if (contents.isEmpty())
+        return QString();
+    // NUL bytes: blocks of a file torn by a crash or a power loss, or a file saved as UTF-16.
+    if (contents.contains('\0'))
+        return u"Not a text file (it holds NUL bytes)"_s;
+    // Another encoding, such as Shift_JIS from an editor: QSettings would read each such
+    // character as U+FFFD and save that.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(contents);
+    if (utf8.hasError())
+        return u"Not UTF-8 text"_s;
+    if (!qsettingsReadsEveryLine(contents))
+        return u"Not a settings file (a line is neither a section, a setting nor a comment)"_s;
+    return QString();
+}
+
+bool cannotBeRead(const QByteArray &contents)
+{
+    return !whyUnreadable(contents).isEmpty();
+}
+
+// A key that QSettings does not file in its normal form (only an edit by hand makes one:
+// "foo\=1", "\foo=1", "a\\b=1") holds a value that no reader can reach, for QSettings looks
+// every key up in its normal form, and it is not saved as it was read: "foo/" is saved as a
+// line QSettings cannot read back, which would make the file look broken at the next start,
+// and "/foo" comes back as "foo", a different entry. Such keys are dropped before a save.
+// remove() cannot drop one alone: it takes the key in its normal form, every key under that
+// one and, for "/", all keys; so everything is removed and the other keys are put back.
+void dropUnsavableKeys(QSettings &settings)
+{
+    const QStringList keys = settings.allKeys();
+    const auto unsavable = [](const QString &key) { return normalizedKey(key) != key; };
+    if (std::none_of(keys.begin(), keys.end(), unsavable))
+        return;
+    QList<std::pair<QString, QVariant>> kept;
+    for (const QString &key : keys) {
+        if (!unsavable(key))
+            kept.append({key, settings.value(key)});
+    }
+    settings.remove(QString());
+    for (const auto &[key, value] : kept)
+        settings.setValue(key, value);
+}
+
+// A text already in the file that QSettings would not write back as it read it (a byte order
+// mark inside it, after an escaped control character, say: QSettings drops it when it reads
+// the saved file) is saved in the form WriteSetting gives a rare text, with the text that
+// readers see. Comma lists are read as their joined text, so they keep that too. Runs after
+// dropUnsavableKeys(), so every key is in its normal form.
+void keepRareTextsWhole(QSettings &settings)
+{
+    for (const QString &key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        QStringList texts;
+        if (value.typeId() == QMetaType::QString) {
+            texts.append(value.toString());
+        } else if (value.typeId() == QMetaType::QStringList) {
+            texts = value.toStringList();
+        } else if (value.typeId() == QMetaType::QVariantList && value.toList().size() > 1) {
+            // A list with other items reads as no text at all; it stays as it is.
+            for (const QVariant &item : value.toList()) {
+                if (item.typeId() != QMetaType::QString) {
+                    texts.clear();
+                    break;
+                }
+                texts.append(item.toString());
+            }
+        }
+        if (!std::all_of(texts.begin(), texts.end(), survivesAsPlainText))
+            settings.setValue(key, QVariantList{textOf(value, QString())});
+    }
+}
+
+// Every entry of a QSettings, in key order.
+QMap<QString, QVariant> entriesOf(const QSettings &settings)
+{
+    QMap<QString, QVariant> entries;
+    for (const QString &key : settings.allKeys())
+        entries.insert(key, settings.value(key));
+    return entries;
+}
+
+namespace {
+
+// A typed value from a file edited by hand may not equal itself (a float NaN); its stored form
+// still tells whether it came back whole.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a == b)
+        return true;
+    // Readers see a value only as its text. A comma list edited by hand may come back from
+    // QSettings as the other kind of list (an item with NUL, or one starting with "@"),
+    // with the same text.
+    // A value no reader can use (a malformed typed value) reads as the default either way.
+    const QString unreadable = QStringLiteral("\uFFFF(unreadable)");
+    if (textOf(a, unreadable) == textOf(b, unreadable))
+        return true;
+    if (a.metaType() != b.metaType())
+        return false;
+    const auto stored = [](const QVariant &value) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << value;
+        return bytes;
+    };
+    return stored(a) == stored(b);
+}
+
+} // namespace
+
+bool sameEntries(const QMap<QString, QVariant> &a, const QMap<QString, QVariant> &b)
+{
+    return a.size() == b.size() && std::equal(a.keyValueBegin(), a.keyValueEnd(), b.keyValueBegin(),
+                                              [](const auto &x, const auto &y) {
+                                                  return x.first == y.first && sameValue(x.second, y.second);
+                                              });
+}
+
+} // namespace pelko::qsettingsquirks

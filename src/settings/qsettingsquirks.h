@@ -1,0 +1,39 @@
+#pragma once
+
+// What the store has to know of QSettings' INI files: which keys and texts it files as given,
+// which files it reads whole, and how to save what it read without losing a value.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+namespace pelko::qsettingsquirks {
+
+// A key as QSettings files it: no leading, trailing or doubled slashes.
+QString normalizedKey(const QString &key);
+QString entryPath(const QString &section, const QString &key);
+
+// The text a reader sees in a stored value; defaultValue when it holds none.
+QString textOf(const QVariant &value, const QString &defaultValue);
+
+// Whether QSettings gives back a text written as a plain string unchanged.
+bool survivesAsPlainText(const QString &text);
+
+// Why the contents of a settings file cannot be read as settings (QSettings would lose or
+// change some of it); empty when they can.
+QString whyUnreadable(const QByteArray &contents);
+bool cannotBeRead(const QByteArray &contents);
+
+// The two clean-ups of a save: keys QSettings would save as other keys go, and texts it would
+// not read back as written are kept in the form of a rare text.
+void dropUnsavableKeys(QSettings &settings);
+void keepRareTextsWhole(QSettings &settings);
+
+// Every entry of a QSettings, in key order, and whether two such sets hold the same values.
+QMap<QString, QVariant> entriesOf(const QSettings &settings);
+bool sameEntries(const QMap<QString, QVariant> &a, const QMap<QString, QVariant> &b);
+
+} // namespace pelko::qsettingsquirks
