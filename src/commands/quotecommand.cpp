@@ -77,6 +77,14 @@ QString TooLargeMessage()
     return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
 }
 
+QString NeedsFocusMessage()
+{
+    return QStringLiteral("このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
+                          "引用できませんでした。\n"
+                          "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
+                          "デスクトップの設定で登録してください。");
+}
+
 QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store)
 {
     static const QString crLf = QStringLiteral("\r\n");
@@ -171,7 +179,8 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
         const QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+            dialogs.messageBox(clipboard.readNeededFocus() ? NeedsFocusMessage() : InvalidClipboardMessage(),
+                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
             return;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);

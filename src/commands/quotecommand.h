@@ -23,6 +23,8 @@ struct QuoteChoices
 QString InvalidClipboardMessage(); // "クリップボードに格納されているデータが無効です。"
 QString QuotedMessage();           // "引用符をつけましたよ～"
 QString TooLargeMessage();         // the quotation would not fit in memory
+// The desktop lets the program read the clipboard only while its window is active.
+QString NeedsFocusMessage();
 
 // Clipboard text uses the desktop's line end: a CR LF at the end of lineEnd becomes LF
 // unless the store's "System"/"LineBreak" is "CRLF". "<br>" alone stays as it is.
@@ -49,7 +51,8 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
 
 // Quotes the clipboard text into the clipboard and confirms when "AddCheck" is 1, with the
 // wait cursor up while it works. An empty clipboard, or a quotation too large to build,
-// gets a warning, and the clipboard is left alone.
+// gets a warning, and the clipboard is left alone; a read that the desktop refused because
+// no window of the program was active says so instead of calling the clipboard empty.
 void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
                     const SettingsStore &store);
 

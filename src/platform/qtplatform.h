@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/desktopclipboard.h"
 #include "platform/platform.h"
-#include "platform/qtclipboard.h"
 #include "platform/qtcolorchooser.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtfontfamilies.h"
@@ -21,10 +21,11 @@ public:
         return Platform{m_dialogs, m_clipboard, m_shell, m_tray, m_colorChooser, m_fontFamilies};
     }
     QtDialogs &dialogs() { return m_dialogs; }
+    const DesktopClipboard &clipboard() const { return m_clipboard; }
 
 private:
     QtDialogs m_dialogs;
-    QtClipboard m_clipboard;
+    DesktopClipboard m_clipboard;
     QtShell m_shell;
     QtTray m_tray;
     QtColorChooser m_colorChooser;
