@@ -256,6 +256,24 @@ LC_ALL=C awk -v total=$((megabytes * 1048576)) 'BEGIN {
 }' >"$work/text3"
 wayland_copy "$work/text3"
 quote_from_tray "large-${megabytes}MB" "$work/text3" 60
+# A reader that takes its time must not stop the program: while one sits on a full pipe,
+# pelko still answers on the session bus. One that closes its end early ends only its own
+# paste, and the quotation is still on offer in full.
+start sh -c 'wl-paste -n | { sleep 4; cat >/dev/null; }'
+slow_reader=$started
+sleep 0.5
+if ! timeout 3 gdbus call --session --timeout 2 --dest "$item" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Id >/dev/null 2>&1; then
+    fail "pelko did not answer while a slow reader held a paste"
+fi
+timeout 10 wl-paste -n 2>/dev/null | head -c 1000 >/dev/null
+wait "$slow_reader" 2>/dev/null
+if ! kill -0 "$app" 2>/dev/null; then
+    fail "pelko ended when a reader closed its pipe early"
+    die "cannot go on without pelko"
+fi
+timeout 30 wl-paste -n 2>/dev/null | cmp -s - "$work/large-${megabytes}MB-expected" ||
+    fail "after an early close the clipboard no longer holds the whole quotation"
 rm -f "$work/text3" "$work/large-${megabytes}MB-"*
 stop_pelko
 
