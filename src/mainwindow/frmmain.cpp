@@ -112,6 +112,7 @@ frmMAIN::frmMAIN(SettingsStore &store, Platform platform, QWidget *parent)
     move(twips.toPixels(DesignedLeft), twips.toPixels(DesignedTop));
 
     connect(&m_platform.tray, &Tray::leftPressed, this, &frmMAIN::trayLeftPressed);
+    connect(&m_platform.tray, &Tray::availabilityChanged, this, &frmMAIN::trayAvailabilityChanged);
     m_platform.tray.setMenu(m_mnuFILE);
 }
 
@@ -593,8 +594,10 @@ void frmMAIN::cmdTool_Click(int index)
         break;
     case 1:
         // Without a notification area the window stays, or nothing would be left to click.
-        if (!m_platform.tray.isAvailable())
+        if (!m_platform.tray.isAvailable()) {
+            tellOfMissingTray();
             break;
+        }
         TrayIconAdd();
         hide();
         break;
@@ -617,6 +620,32 @@ void frmMAIN::trayLeftPressed()
             cmdDO_Click();
         m_busy = false;
     });
+}
+
+void frmMAIN::trayAvailabilityChanged(bool available)
+{
+    // The panel that held the icon crashed or was restarted: the window comes back, or
+    // nothing would be left to reach the program by. A host that appears later is used
+    // the next time the window goes to the tray.
+    if (available || m_shutDown || !isHidden())
+        return;
+    TrayIconDelete();
+    QWidget::show();
+    focusMainButton();
+}
+
+void frmMAIN::tellOfMissingTray()
+{
+    if (m_toldOfMissingTray)
+        return;
+    m_toldOfMissingTray = true;
+    m_platform.dialogs.messageBox(NoTrayMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information);
+}
+
+QString frmMAIN::NoTrayMessage()
+{
+    return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、ウィンドウはこのまま表示しておきます。\n"
+           u"パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、タスクトレイに入れられるようになります。"_s;
 }
 
 void frmMAIN::mnuPROP_Click()
