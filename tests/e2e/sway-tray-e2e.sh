@@ -282,7 +282,28 @@ start_pelko env QT_QPA_PLATFORM=wayland
 printf 'Wayland の窓でも\n引用できる\n' >"$work/text4"
 wayland_copy "$work/text4"
 quote_from_tray wayland-from-wayland "$work/text4"
-stop_pelko
+
+# --- 5. the panel ends while pelko is in the tray ----------------------------------------------
+pelko_window_shown() {
+    swaymsg -t get_tree | jq -e '[.. | objects | select(.app_id? == "io.github.pelko.Pelko" or
+        .window_properties.class? == "pelko") | select(.visible? == true)] | length > 0' >/dev/null
+}
+pelko_window_shown && fail "the window is shown, pelko should be in the tray"
+# swaybar leaves sway's process tree; the session bus knows which process holds the watcher.
+swaybar_pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.kde.StatusNotifierWatcher 2>/dev/null |
+    grep -o '[0-9][0-9]*' | tail -1)
+if [[ -n $swaybar_pid ]]; then
+    kill "$swaybar_pid"
+    if wait_for 5 pelko_window_shown; then
+        say "ok: the window came back when swaybar ended"
+    else
+        fail "swaybar ended and pelko's window stayed hidden"
+    fi
+else
+    fail "no process holds the StatusNotifierWatcher"
+fi
+stop "$app"
 [[ -n $copier ]] && stop "$copier"
 quit_sway
 wait_for 10 sh -c '! kill -0 "$1" 2>/dev/null' sh "$sway_pid"

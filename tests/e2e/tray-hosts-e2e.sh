@@ -231,7 +231,18 @@ if wait_for 5 main_shown; then
 else
     fail "sni: the host ended and the window stayed hidden"
 fi
+
+# The panel restarted: the same icon registers with the new host.
+start_watcher
+sleep 0.5
+click_to_tray
+if wait_for 10 has_item && wait_for 5 main_hidden; then
+    say "ok: sni: after the host restarted the item registered again"
+else
+    fail "sni: after the host restarted, タスクトレイに入れる did not register the item"
+fi
 quit_pelko
+stop "$sni"
 
 if ((failures > 0)); then
     say "$failures check(s) failed; files in $work" >&2
