@@ -12,7 +12,8 @@
 # once more on Wayland itself (QT_QPA_PLATFORM=wayland); a 50 MB text goes through too.
 #
 # sway refuses to run as root: run as root, the script runs the session as the user nobody,
-# in a private folder under /tmp with its own runtime folder and session bus, and removes it.
+# in a private folder under /tmp with its own runtime folder and session bus, and removes it
+# (swaysession.sh).
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 # PELKO_E2E_BREAK=1 compares against a deliberately wrong quotation, to see the test fail.
 
@@ -37,24 +38,10 @@ require_tools "sway xwayland wl-clipboard foot dbus libglib2.0-bin xclip x11-uti
 mkdir -p "$work"
 work=$(realpath "$work")
 
-# --- as root: the same script as nobody, in a folder that nobody owns ----------------------
-if [[ $(id -u) == 0 && -z ${PELKO_E2E_INNER:-} ]]; then
-    session=$(mktemp -d /tmp/pelko-sway-e2e.XXXXXX) || exit 1
-    remove_session() { rm -rf "$session"; }
-    trap 'cleanup; remove_session' EXIT
-    # The build tree may sit in a folder that nobody cannot enter (/root): copies of the
-    # programs and of the scripts go into the session folder.
-    mkdir "$session/bin" "$session/work"
-    cp "$pelko" "$here/sway-tray-e2e.sh" "$here/processes.sh" "$session/bin/"
-    chown -R nobody:nogroup "$session"
-    chmod 700 "$session"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env PELKO_E2E_INNER=1 HOME="$session" \
-        "$session/bin/sway-tray-e2e.sh" "$session/bin/$(basename "$pelko")" "$session/work"
-    status=$?
-    cp -r "$session/work/." "$work/" 2>/dev/null
-    exit "$status"
-fi
+# shellcheck source=swaysession.sh
+source "$here/swaysession.sh"
+rerun_as_unprivileged "$work" "$here/sway-tray-e2e.sh" "$pelko" "$here/processes.sh" "$here/swaysession.sh" -- \
+    "@BIN@/$(basename "$pelko")" @WORK@
 
 failures=0
 fail() {
@@ -83,55 +70,17 @@ rm -f "$work"/self-*
 home=$work/home
 rm -rf "$home"
 mkdir -p "$home/config/Pelko" "$home/cache"
-# Short, for the socket paths in it.
-runtime=$(mktemp -d /tmp/pelko-e2e-runtime.XXXXXX) || die "no runtime folder"
-chmod 700 "$runtime"
-remove_runtime() { rm -rf "$runtime"; }
-trap 'cleanup; remove_runtime' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY DISPLAY SWAYSOCK SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM SESSION_MANAGER
 # In the tray from the start, and no confirmation box: nothing of pelko's may take the focus.
 printf '[Window]\nVisible=False\n[System]\nAddCheck=0\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
 
-start dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$work/dbus.log"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || die "dbus-daemon did not start"
-
-cat >"$home/sway-config" <<'EOF'
-xwayland enable
-output HEADLESS-1 resolution 1280x800
-exec echo "$DISPLAY" > "$XDG_RUNTIME_DIR/x-display"
-bar {
-    status_command true
-    tray_output *
-}
-EOF
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    start sway -c "$home/sway-config" >"$work/sway.log" 2>&1
-sway_pid=$started
-wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'wayland-[0-9]*' -type s -printf '%f\n' | head -1; }
-has_wayland_socket() { [[ -n $(wayland_socket) ]]; }
-wait_for 15 has_wayland_socket || die "sway did not start (see $work/sway.log)"
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(wayland_socket)
-sway_ipc() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'sway-ipc.*' -type s | head -1; }
-has_sway_ipc() { [[ -n $(sway_ipc) ]]; }
-wait_for 10 has_sway_ipc || die "sway opened no IPC socket"
-export SWAYSOCK
-SWAYSOCK=$(sway_ipc)
-wait_for 15 grep -q : "$XDG_RUNTIME_DIR/x-display" || die "sway started no XWayland"
-export DISPLAY
-DISPLAY=$(cat "$XDG_RUNTIME_DIR/x-display")
-quit_sway() { swaymsg exit >/dev/null 2>&1; }
-trap 'quit_sway; cleanup; remove_runtime' EXIT
-
+start_sway_session "$work" || die "the sway session did not start"
 watcher_property() {
     gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
 }
-wait_for 15 sh -c 'gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null | grep -q true' ||
-    die "swaybar registered no tray host"
 say "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY, swaybar hosts the tray"
 
 # The app id (Wayland) or class (X11) of the window that has the focus.
@@ -305,8 +254,7 @@ else
 fi
 stop "$app"
 [[ -n $copier ]] && stop "$copier"
-quit_sway
-wait_for 10 sh -c '! kill -0 "$1" 2>/dev/null' sh "$sway_pid"
+quit_sway_session
 
 if ((failures > 0)); then
     say "$failures check(s) failed; files in $work" >&2
