@@ -40,8 +40,10 @@ TrayHostWatcher::TrayHostWatcher(Source source, QObject *parent)
                     checkStatusNotifierHost();
                 });
         // A watcher that starts before its host (a panel that loads its tray later) says so.
-        bus.connect(WatcherService, WatcherPath, WatcherService,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(checkStatusNotifierHost()));
+        for (const QString &signal : {QStringLiteral("StatusNotifierHostRegistered"),
+                                      QStringLiteral("StatusNotifierHostUnregistered")})
+            bus.connect(WatcherService, WatcherPath, WatcherService, signal, this,
+                        SLOT(checkStatusNotifierHost()));
         checkStatusNotifierHost();
     }
     if (QGuiApplication::platformName() == QLatin1StringView("xcb") && watchXEmbedSelection())
