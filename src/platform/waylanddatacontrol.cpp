@@ -94,6 +94,9 @@ constexpr int SourceSilenceMs = 5000;
 constexpr int CompositorAnswerMs = 3000;
 // A paste is written in pieces of this size, between which the window goes on.
 constexpr qsizetype WritePiece = 1 << 20;
+// The pipe size asked for; unprivileged programs may have up to /proc/sys/fs/pipe-max-size
+// (1 MiB unless the system says otherwise), and a refusal leaves the default.
+constexpr qsizetype PipeSize = 1 << 20;
 
 void closeDescriptor(int fd)
 {
@@ -412,6 +415,7 @@ void WaylandDataControlClipboard::Connection::startTransfer(const QByteArray &ty
         closeDescriptor(fd);
         return;
     }
+    ::fcntl(fd, F_SETPIPE_SZ, int(PipeSize));
     Transfer transfer;
     transfer.fd = fd;
     // Implicitly shared: every paste reads the one copy, which outlives a later quotation.
@@ -466,6 +470,8 @@ QByteArray WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, con
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) < 0)
         return QByteArray();
+    // A larger pipe takes a large text in fewer turns; the default is 64 KiB.
+    ::fcntl(pipeEnds[0], F_SETPIPE_SZ, int(PipeSize));
     wl_proxy_marshal_flags(offer, Receive, nullptr, versionOf(offer), 0, type.constData(), pipeEnds[1]);
     flush();
     // The compositor has its own copy of the write end now; ours must go for the end of
