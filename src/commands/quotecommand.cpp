@@ -79,10 +79,11 @@ QString TooLargeMessage()
 
 QString NeedsFocusMessage()
 {
-    return QStringLiteral("このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
-                          "引用できませんでした。\n"
-                          "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
-                          "デスクトップの設定で登録してください。");
+    return QStringLiteral(
+        "このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
+        "引用できませんでした。\n"
+        "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
+        "デスクトップの設定で登録してください。");
 }
 
 QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store)

@@ -644,8 +644,10 @@ void frmMAIN::tellOfMissingTray()
 
 QString frmMAIN::NoTrayMessage()
 {
-    return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、ウィンドウはこのまま表示しておきます。\n"
-           u"パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、タスクトレイに入れられるようになります。"_s;
+    return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、"
+           u"ウィンドウはこのまま表示しておきます。\n"
+           u"パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、"
+           u"タスクトレイに入れられるようになります。"_s;
 }
 
 void frmMAIN::mnuPROP_Click()
