@@ -21,7 +21,6 @@ public:
         return Platform{m_dialogs, m_clipboard, m_shell, m_tray, m_colorChooser, m_fontFamilies};
     }
     QtDialogs &dialogs() { return m_dialogs; }
-    const DesktopClipboard &clipboard() const { return m_clipboard; }
 
 private:
     QtDialogs m_dialogs;
