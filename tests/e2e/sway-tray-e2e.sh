@@ -162,6 +162,15 @@ quote_from_tray xwayland-from-wayland "$work/text1"
 # The quotation stays on offer after its first paste.
 timeout 10 wl-paste -n | cmp -s - "$work/xwayland-from-wayland-expected" ||
     fail "a second paste did not give the quotation again"
+# Offered under the text types Qt offers on X11, each giving the same UTF-8 text.
+printf '%s\n' STRING TEXT UTF8_STRING text/plain 'text/plain;charset=utf-8' >"$work/types-expected"
+timeout 10 wl-paste -l | sort >"$work/types-offered"
+cmp -s "$work/types-expected" "$work/types-offered" ||
+    fail "the quotation is offered as $(tr '\n' ' ' <"$work/types-offered")"
+for type in UTF8_STRING text/plain TEXT; do
+    timeout 10 wl-paste -n -t "$type" | cmp -s - "$work/xwayland-from-wayland-expected" ||
+        fail "the quotation as $type differs"
+done
 
 # --- 2. text from an X11 program ---------------------------------------------------------------------
 # sway hands an X11 program's clipboard to Wayland while an X11 window has the focus, as
