@@ -73,3 +73,36 @@ if(TARGET pelko)
         SKIP_RETURN_CODE 77
         RESOURCE_LOCK pelko_e2e_display)
 endif()
+
+# The tray click on a Wayland desktop: the real program in a headless sway session with a
+# Wayland terminal focused, quoting through data-control (run as nobody when ctest runs as
+# root, since sway refuses root).
+if(TARGET pelko)
+    set(e2e_sway_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-sway-tray)
+    add_test(NAME e2e_sway_tray
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/sway-tray-e2e.sh $<TARGET_FILE:pelko> ${e2e_sway_dir})
+    set_tests_properties(e2e_sway_tray PROPERTIES
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:;DISPLAY=unset:"
+        TIMEOUT 240
+        SKIP_RETURN_CODE 77)
+endif()
+
+# Tray hosts that come and go under Xvfb: trayer (XEmbed) and a StatusNotifierWatcher of our
+# own on a private session bus, each ended while pelko is in the tray and started after it.
+if(TARGET pelko)
+    find_package(Qt6 REQUIRED COMPONENTS DBus)
+    add_executable(pelko_sni_watcher e2e/sniwatcher.cpp)
+    set_target_properties(pelko_sni_watcher PROPERTIES OUTPUT_NAME pelko-sni-watcher AUTOMOC ON)
+    target_link_libraries(pelko_sni_watcher PRIVATE Qt6::DBus)
+    set(e2e_hosts_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-tray-hosts)
+    add_test(NAME e2e_tray_hosts
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tray-hosts-e2e.sh $<TARGET_FILE:pelko>
+                     $<TARGET_FILE:pelko_sni_watcher> ${e2e_hosts_dir})
+    set_tests_properties(e2e_tray_hosts PROPERTIES
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:;DBUS_SESSION_BUS_ADDRESS=unset:"
+        TIMEOUT 240
+        SKIP_RETURN_CODE 77
+        RESOURCE_LOCK pelko_e2e_display)
+endif()

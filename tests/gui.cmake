@@ -4,9 +4,11 @@ endif()
 
 pelko_add_test(tst_platform SOURCES tst_platform.cpp LIBS pelko_platform)
 pelko_add_test(tst_quotecommand SOURCES tst_quotecommand.cpp LIBS pelko_test_support)
+pelko_add_test(tst_desktopclipboard SOURCES tst_desktopclipboard.cpp LIBS pelko_test_support pelko_platform)
 pelko_add_test(tst_testpage SOURCES tst_testpage.cpp LIBS pelko_test_support)
 pelko_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS pelko_test_support)
 pelko_add_test(tst_tray SOURCES tst_tray.cpp LIBS pelko_test_support)
+pelko_add_test(tst_trayhosts SOURCES tst_trayhosts.cpp LIBS pelko_test_support pelko_platform)
 pelko_add_test(tst_about SOURCES tst_about.cpp LIBS pelko_test_support)
 
 # The controls' looks at 100 % and at the scales desktops offer besides.

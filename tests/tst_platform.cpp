@@ -388,7 +388,9 @@ void TestPlatform::clipboardRoundTrip()
 
 void TestPlatform::trayActivations()
 {
-    QtTray tray{QIcon(), QIcon()};
+    QtTray tray{QIcon(), QIcon(), TrayHostWatcher::Source::Nothing};
+    tray.hosts().setXEmbedHost(true);
+    tray.add();
     auto *icon = tray.findChild<QSystemTrayIcon *>();
     QVERIFY(icon);
     QCOMPARE(icon->toolTip(), u"Pelko"_s);
@@ -411,9 +413,12 @@ void TestPlatform::trayActivations()
 
 void TestPlatform::trayMenu()
 {
-    QtTray tray{QIcon(), QIcon()};
+    QtTray tray{QIcon(), QIcon(), TrayHostWatcher::Source::Nothing};
     QMenu menu;
     tray.setMenu(&menu);
+    // Handed to the icon made later, when a host is there.
+    tray.hosts().setStatusNotifierHost(true);
+    tray.add();
     QCOMPARE(tray.findChild<QSystemTrayIcon *>()->contextMenu(), &menu);
 }
 
@@ -423,12 +428,14 @@ void TestPlatform::trayPictures()
     normalPicture.fill(Qt::yellow);
     alternatePicture.fill(Qt::red);
     const QIcon normal(normalPicture), alternate(alternatePicture);
-    QtTray tray(normal, alternate);
-    auto *icon = tray.findChild<QSystemTrayIcon *>();
+    QtTray tray(normal, alternate, TrayHostWatcher::Source::Nothing);
+    tray.hosts().setXEmbedHost(true);
     QVERIFY(!tray.isShown());
 
     tray.add();
     QVERIFY(tray.isShown());
+    auto *icon = tray.findChild<QSystemTrayIcon *>();
+    QVERIFY(icon);
     QCOMPARE(icon->icon().cacheKey(), normal.cacheKey());
     tray.setPicture(Tray::Picture::Alternate);
     QCOMPARE(icon->icon().cacheKey(), alternate.cacheKey());

@@ -70,6 +70,15 @@ QString TooLargeMessage()
     return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
 }
 
+QString NeedsFocusMessage()
+{
+    return QStringLiteral(
+        "このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
+        "引用できませんでした。\n"
+        "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
+        "デスクトップの設定で登録してください。");
+}
+
 qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
 {
     constexpr qsizetype Unbounded = std::numeric_limits<qsizetype>::max();
@@ -139,8 +148,8 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
         if (text.isEmpty()) {
             busy.release();
             decide(QuoteOutcome::EmptyClipboard);
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
-                               nullptr);
+            dialogs.messageBox(clipboard.readNeededFocus() ? NeedsFocusMessage() : InvalidClipboardMessage(),
+                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return QuoteOutcome::EmptyClipboard;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);

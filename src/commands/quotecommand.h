@@ -14,6 +14,8 @@ class SettingsStore;
 QString InvalidClipboardMessage(); // "クリップボードに格納されているデータが無効です。"
 QString QuotedMessage();           // "引用符をつけましたよ～"
 QString TooLargeMessage();         // the quotation would not fit in memory
+// The desktop lets the program read the clipboard only while its window is active.
+QString NeedsFocusMessage();
 
 // An upper bound of QuoteText(text, options, PlatformTextRules).size(), worked out without
 // building the quotation; the largest qsizetype when the bound is larger still.
@@ -37,8 +39,10 @@ enum class QuoteOutcome {
 
 // Quotes the clipboard text into the clipboard and confirms when "AddCheck" is 1, with the
 // wait cursor up while it works. An empty clipboard, or a quotation too large to build,
-// gets a warning, and the clipboard is left alone. decided, when given, learns the outcome
-// before any message box opens, so that a caller waiting for it need not wait for the user.
+// gets a warning, and the clipboard is left alone; a read that the desktop refused because
+// no window of the program was active says so instead of calling the clipboard empty.
+// decided, when given, learns the outcome before any message box opens, so that a caller
+// waiting for it need not wait for the user.
 QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
                             const SettingsStore &store,
                             const std::function<void(QuoteOutcome)> &decided = {});

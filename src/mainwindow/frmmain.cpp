@@ -121,6 +121,7 @@ frmMAIN::frmMAIN(SettingsStore &store, Platform platform, QWidget *parent)
     move(twips.toPixels(DesignedLeft), twips.toPixels(DesignedTop));
 
     connect(&m_platform.tray, &Tray::leftPressed, this, &frmMAIN::trayLeftPressed);
+    connect(&m_platform.tray, &Tray::availabilityChanged, this, &frmMAIN::trayAvailabilityChanged);
     m_platform.tray.setMenu(m_mnuFILE);
 }
 
@@ -638,8 +639,10 @@ void frmMAIN::cmdTool_Click(int index)
         break;
     case 1:
         // Without a notification area the window stays, or nothing would be left to click.
-        if (!m_platform.tray.isAvailable())
+        if (!m_platform.tray.isAvailable()) {
+            tellOfMissingTray();
             break;
+        }
         TrayIconAdd();
         hide();
         break;
@@ -674,6 +677,34 @@ void frmMAIN::quoteFromTray(std::function<void(QuoteOutcome)> decided)
         }
         m_busy = false;
     });
+}
+
+void frmMAIN::trayAvailabilityChanged(bool available)
+{
+    // The panel that held the icon crashed or was restarted: the window comes back, or
+    // nothing would be left to reach the program by. A host that appears later is used
+    // the next time the window goes to the tray.
+    if (available || m_shutDown || !isHidden())
+        return;
+    TrayIconDelete();
+    QWidget::show();
+    focusMainButton();
+}
+
+void frmMAIN::tellOfMissingTray()
+{
+    if (m_toldOfMissingTray)
+        return;
+    m_toldOfMissingTray = true;
+    m_platform.dialogs.messageBox(NoTrayMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, this);
+}
+
+QString frmMAIN::NoTrayMessage()
+{
+    return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、"
+           u"ウィンドウはこのまま表示しておきます。\n"
+           u"パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、"
+           u"タスクトレイに入れられるようになります。"_s;
 }
 
 void frmMAIN::mnuPROP_Click()

@@ -89,6 +89,8 @@ public:
     // Shows the alternate picture for 200 ms without blocking, restores the normal one,
     // then runs then.
     void TrayIconFlash(std::function<void()> then);
+    // Told once a run when "タスクトレイに入れる" finds no tray host.
+    static QString NoTrayMessage();
 
 signals:
     // Shut-down has run; the program ends.
@@ -112,6 +114,8 @@ private:
     void cmdTag_Click(int index);
     void cmdTool_Click(int index);
     void trayLeftPressed();
+    void trayAvailabilityChanged(bool available);
+    void tellOfMissingTray();
     void mnuPROP_Click();
     void mnuTRAY_Click();
     void mnuEND_Click();
@@ -129,6 +133,7 @@ private:
     std::function<void()> m_showSettings;
     bool m_busy = false;
     bool m_shutDown = false;
+    bool m_toldOfMissingTray = false;
     // The "Window" keys whose controls start-up set from the store, the key whose stored value
     // stopped it (empty when it went through), and what every control held when it ended.
     QSet<QString> m_restored;

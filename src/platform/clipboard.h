@@ -15,6 +15,9 @@ public:
     // Removes every format from the clipboard.
     virtual void clear() = 0;
     virtual void setText(const QString &text) = 0;
+    // Whether the last text() came back empty only because the desktop lets the program
+    // read the clipboard while one of its windows is active, and none was.
+    virtual bool readNeededFocus() const { return false; }
 };
 
 } // namespace pelko

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/desktopclipboard.h"
 #include "platform/platform.h"
-#include "platform/qtclipboard.h"
 #include "platform/qtcolorchooser.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtfontfamilies.h"
@@ -24,7 +24,7 @@ public:
 
 private:
     QtDialogs m_dialogs;
-    QtClipboard m_clipboard;
+    DesktopClipboard m_clipboard;
     QtShell m_shell;
     QtTray m_tray;
     QtColorChooser m_colorChooser;

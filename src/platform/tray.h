@@ -16,7 +16,9 @@ public:
 
     using QObject::QObject;
 
-    // Whether the desktop has a notification area that can show the icon.
+    // Whether the desktop has a notification area that can show the icon now. Tray hosts
+    // come and go (a panel that crashes, restarts or starts after the program):
+    // availabilityChanged() tells of each change.
     virtual bool isAvailable() const = 0;
     virtual bool isShown() const = 0;
     // Shows the icon with the normal picture; no effect while it is shown.
@@ -31,6 +33,8 @@ public:
 signals:
     // One press of the left button; a double click arrives as one press.
     void leftPressed();
+    // The tray host appeared or went away; an icon shown while it went away is gone with it.
+    void availabilityChanged(bool available);
 };
 
 } // namespace pelko

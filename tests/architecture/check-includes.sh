@@ -13,7 +13,7 @@ declare -A allowed=(
     [settings]="$core"
     [cli]="$core cli version.h"
     [widgets]="$core widgets"
-    [platform]="$core platform"
+    [platform]="$core platform *-client-protocol.h"
     [commands]="$core platform commands"
     [pickers]="$core platform widgets pickers"
     [settingsdialog]="$core platform widgets pickers settingsdialog"
@@ -36,8 +36,11 @@ for dir in "$src"/*/; do
         target=${target%\"*}
         top=${target%%/*}
         ok=0
-        for room_ok in $room ${allowed[$room]}; do
-            [[ $top == "$room_ok" ]] && ok=1
+        # Read into an array: the lists hold patterns that must not expand to file names.
+        read -ra may_use <<<"$room ${allowed[$room]}"
+        for room_ok in "${may_use[@]}"; do
+            # shellcheck disable=SC2053 # a pattern names the generated Wayland headers
+            [[ $top == $room_ok ]] && ok=1
         done
         if [[ $ok -eq 0 ]]; then
             echo "FAIL: ${file#"$src"/}:$line includes \"$target\", outside what src/$room/ may use" >&2

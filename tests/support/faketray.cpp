@@ -25,6 +25,16 @@ void FakeTray::pressRight(const QPoint &pos)
         menu->popup(pos);
 }
 
+void FakeTray::setAvailable(bool nowAvailable)
+{
+    if (available == nowAvailable)
+        return;
+    available = nowAvailable;
+    if (!available)
+        shown = false;
+    emit availabilityChanged(available);
+}
+
 void FakeTray::remove()
 {
     calls.append(QStringLiteral("remove"));

@@ -24,6 +24,8 @@ public:
     void setMenu(QMenu *newMenu) override { menu = newMenu; }
 
     void pressLeft() { emit leftPressed(); }
+    // The tray host appears or goes away, taking a shown icon with it.
+    void setAvailable(bool nowAvailable);
     // Pops up the menu as a tray host does.
     void pressRight(const QPoint &pos = QPoint(10, 10));
 

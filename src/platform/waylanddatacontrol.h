@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/clipboard.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <memory>
+
+namespace pelko {
+
+// The Wayland clipboard through a data-control protocol (ext_data_control_manager_v1, or
+// zwlr_data_control_manager_v1 of wlroots and KWin), on a connection of its own to the
+// compositor named by WAYLAND_DISPLAY. Unlike an ordinary Wayland or XWayland client it
+// reads and sets the clipboard without a surface and without the keyboard focus, so that
+// a click on the tray icon can quote while another program's window is active, whichever
+// Qt platform the windows run on.
+//
+// The connection is driven from Qt's event loop (a socket notifier on the display's file
+// descriptor). A quotation that is set stays on offer until another client takes the
+// selection; each paste is written through its pipe without blocking, so that a large text
+// or a slow reader does not stop the window. Reading is synchronous, as the quote command
+// is: it waits for the other client's data with a time limit.
+class WaylandDataControlClipboard : public Clipboard
+{
+public:
+    // A clipboard on the compositor that WAYLAND_DISPLAY names, or nullptr when it is not
+    // set, the compositor cannot be reached, or it offers neither protocol or no seat.
+    static std::unique_ptr<WaylandDataControlClipboard> connectToCompositor();
+    ~WaylandDataControlClipboard() override;
+
+    QString text() const override;
+    void clear() override;
+    void setText(const QString &text) override;
+
+    // The manager interface in use, for the log: "ext_data_control_manager_v1" or
+    // "zwlr_data_control_manager_v1".
+    QByteArray protocolName() const;
+    // False once the compositor has closed the connection or withdrawn the seat; the
+    // program then falls back to Qt's clipboard.
+    bool isUsable() const;
+
+    // The text types a quotation is offered under: those Qt offers on X11.
+    static QStringList offeredTypes();
+    // The offered type to read, in order of preference; empty when none is text.
+    static QByteArray chooseTextType(const QList<QByteArray> &offered);
+    // Text of that type as Unicode: STRING is Latin-1, the others UTF-8.
+    static QString decodeText(const QByteArray &type, const QByteArray &data);
+
+    struct Connection;
+
+private:
+    explicit WaylandDataControlClipboard(std::unique_ptr<Connection> connection);
+
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace pelko
