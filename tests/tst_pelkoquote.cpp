@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
@@ -105,6 +106,7 @@ private slots:
     void writeErrors();
     void closedPipe_data();
     void closedPipe();
+    void endsLikeAFilterBeforeHead();
     void readError();
     void outOfMemory();
     void usageErrors_data();
@@ -243,6 +245,9 @@ void TestPelkoQuote::options_data()
         << QStringList{u"--crlf"_s, u"--lf"_s} << text << QByteArray(">abc\n> def\n");
     QTest::newRow("option values may start with a dash")
         << QStringList{u"--mark"_s, u"--"_s} << text << QByteArray("--abc\n-- def\n");
+    QTest::newRow("-- alone ends the options") << QStringList{u"--"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("-- after options")
+        << QStringList{u"--mark=|"_s, u"--"_s} << text << QByteArray("|abc\n| def\n");
 }
 
 void TestPelkoQuote::options()
@@ -705,29 +710,69 @@ void TestPelkoQuote::writeErrors()
 void TestPelkoQuote::closedPipe_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("sigpipeIgnored");
 
-    QTest::newRow("one line") << QByteArray("a\n");
-    QTest::newRow("more than a pipe holds") << mixedText(2 * 1000 * 1000);
+    for (const bool ignored : {false, true}) {
+        const char *how = ignored ? ", SIGPIPE ignored" : "";
+        QTest::addRow("one line%s", how) << QByteArray("a\n") << ignored;
+        QTest::addRow("more than a pipe holds%s", how) << mixedText(2 * 1000 * 1000) << ignored;
+    }
 }
 
 void TestPelkoQuote::closedPipe()
 {
     QFETCH(QByteArray, input);
+    QFETCH(bool, sigpipeIgnored);
 
-    // Standard output is a pipe whose reader has gone: every write fails with EPIPE, and the
-    // program must not die of SIGPIPE (QProcess restores its default action in the child).
+    // Standard output is a pipe whose reader has gone. With SIGPIPE at its default action
+    // (QProcess restores it in the child) the filter ends by that signal and says nothing, as
+    // every filter does; a program that ignores SIGPIPE and starts the filter sees the failed
+    // write reported instead.
     int ends[2];
     QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
     const int writeEnd = ends[1];
-    const FilterRun result = run({}, input, Feed::File, [writeEnd](QProcess &process) {
-        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    const FilterRun result = run({}, input, Feed::File, [writeEnd, sigpipeIgnored](QProcess &process) {
+        process.setChildProcessModifier([writeEnd, sigpipeIgnored] {
+            ::dup2(writeEnd, STDOUT_FILENO);
+            if (sigpipeIgnored)
+                std::signal(SIGPIPE, SIG_IGN);
+        });
     });
     ::close(writeEnd);
 
-    QVERIFY(result.normalExit);
-    QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: Broken pipe\n"));
+    if (sigpipeIgnored) {
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: Broken pipe\n"));
+        return;
+    }
+    QVERIFY(!result.normalExit);
+    QCOMPARE(result.exitCode, SIGPIPE);
+    QCOMPARE(result.err, QByteArray());
+}
+
+void TestPelkoQuote::endsLikeAFilterBeforeHead()
+{
+    // What a user types: the shell reports a filter that SIGPIPE ended as 128 + 13.
+    const QString input = m_home->filePath(u"big"_s);
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(mixedText(4 * 1000 * 1000)) > 0);
+    file.close();
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    shell.setProcessEnvironment(environment);
+    shell.start(u"bash"_s, {u"-c"_s, u"\"$0\" < \"$1\" | head -n 2; echo \"status ${PIPESTATUS[0]}\""_s,
+                            QStringLiteral(PELKO_QUOTE_PATH), input});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(shell.readAllStandardError(), QByteArray());
+    const QByteArrayList lines = shell.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith('>'));
+    QCOMPARE(lines[2], "status 141"_ba);
 }
 
 void TestPelkoQuote::readError()
@@ -791,7 +836,12 @@ void TestPelkoQuote::usageErrors_data()
         << QStringList{u"notes.txt"_s}
         << u"unexpected argument \"notes.txt\": the text to quote comes from standard input"_s;
     QTest::newRow("a lone dash") << QStringList{u"-"_s} << u"unexpected argument \"-\""_s;
-    QTest::newRow("end of options") << QStringList{u"--"_s} << u"unexpected argument \"--\""_s;
+    QTest::newRow("an argument after the end of options")
+        << QStringList{u"--"_s, u"notes.txt"_s} << u"unexpected argument \"notes.txt\""_s;
+    QTest::newRow("an option after the end of options")
+        << QStringList{u"--mark=|"_s, u"--"_s, u"--html"_s} << u"unexpected argument \"--html\""_s;
+    QTest::newRow("a second end of options")
+        << QStringList{u"--"_s, u"--"_s} << u"unexpected argument \"--\""_s;
 }
 
 void TestPelkoQuote::usageErrors()

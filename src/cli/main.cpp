@@ -80,8 +80,10 @@ int writeText(const QString &text)
 
 int main(int argc, char **argv)
 {
-    // A reader that goes away must show up as a failed write (EPIPE), not end the program quietly.
-    std::signal(SIGPIPE, SIG_IGN);
+    // SIGPIPE keeps the action the program was started with: by default a reader that goes
+    // away ("pelko-quote < file | head") ends the filter quietly, with the status a shell
+    // expects of it, as it ends every other filter. Where it was ignored, the write fails
+    // with EPIPE and that is reported like any other write error.
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
