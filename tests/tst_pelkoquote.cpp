@@ -97,6 +97,8 @@ private slots:
     void charactersPassUnchanged();
     void largeInput_data();
     void largeInput();
+    void inputBeyondWhatIsHeld_data();
+    void inputBeyondWhatIsHeld();
     void fileFromItsCurrentOffset_data();
     void fileFromItsCurrentOffset();
     void fileWithoutSize();
@@ -577,6 +579,55 @@ void TestPelkoQuote::largeInput()
     }
 }
 
+void TestPelkoQuote::inputBeyondWhatIsHeld_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+
+    // A pipe's input beyond 8 MiB is checked and quoted in pieces of 1 MiB: characters, CR LF
+    // and packed blanks placed across those borders must come out as from a file.
+    constexpr qsizetype Held = 8 * 1024 * 1024;
+    constexpr qsizetype Piece = 1024 * 1024;
+    const QByteArray text = mixedText(20 * 1000 * 1000);
+    const QStringList plain{u"--mark=>"_s, u"--no-rule"_s, u"--style=0"_s, u"--no-html"_s};
+    QTest::newRow("20 MB of mixed lines") << plain << text;
+    QTest::newRow("20 MB, rule lines, packed, CR LF out")
+        << QStringList{u"--rule=-="_s, u"--rule-width=3"_s, u"--style=5"_s, u"--crlf"_s} << text;
+    for (const qsizetype border : {Held, Held + Piece, Held + 3 * Piece}) {
+        for (int before = 0; before <= 3; ++before) {
+            const QByteArray shifted(border - before, 'x');
+            QTest::addRow("a character %d bytes before the border at %lld", before, border)
+                << plain << QByteArray(shifted + "😀日\n" + QByteArray(Piece + 5, 'b') + "\n");
+        }
+        QByteArray crLf(border - 1, 'c');
+        crLf += "\r\n\r\r\n" + QByteArray(Piece, 'd') + "\r";
+        QTest::addRow("CR LF across the border at %lld", border) << plain << crLf;
+        QByteArray blanks(border - 7, 'e');
+        blanks += "\n " + ZS + ZS + "  f\n";
+        QTest::addRow("packed blanks across the border at %lld", border)
+            << QStringList{u"--style=1"_s} << QByteArray(blanks + QByteArray(Piece, 'g'));
+        QTest::addRow("an empty line at the border at %lld", border)
+            << plain << QByteArray(QByteArray(border - 1, 'h') + "\n\n\n");
+    }
+    QTest::newRow("one line of 20 MB") << plain << QByteArray(20 * 1000 * 1000, 'x');
+}
+
+void TestPelkoQuote::inputBeyondWhatIsHeld()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    const FilterRun fromFile = run(arguments, input, Feed::File);
+    const FilterRun fromPipe = run(arguments, input, Feed::Pipe);
+    QCOMPARE(fromFile.exitCode, 0);
+    QCOMPARE(fromPipe.err, QByteArray());
+    QCOMPARE(fromPipe.exitCode, 0);
+    QCOMPARE(fromPipe.out.size(), fromFile.out.size());
+    QVERIFY(fromPipe.out == fromFile.out);
+    if (arguments.startsWith(u"--mark=>"_s))
+        QVERIFY(fromFile.out == quotedByLines(QByteArray(input).replace("\r\n", "\n").replace('\r', '\n')));
+}
+
 void TestPelkoQuote::fileFromItsCurrentOffset_data()
 {
     QTest::addColumn<int>("offset");
@@ -665,6 +716,17 @@ void TestPelkoQuote::invalidUtf8_data()
         << QByteArray(valid + "\xC3\x28" + valid) << int(valid.size());
     QTest::newRow("truncated at the end of a megabyte")
         << QByteArray(valid + "\xF0\x9F\x98") << int(valid.size());
+    // Input from a pipe beyond 8 MiB is checked a piece at a time, and still nothing is written.
+    constexpr int Held = 8 * 1024 * 1024;
+    const QByteArray beyond = mixedText(Held + 3 * 1024 * 1024);
+    QTest::newRow("beyond what a pipe's input holds")
+        << QByteArray(beyond + "\xC3\x28" + valid) << int(beyond.size());
+    QTest::newRow("truncated at the end of a long input")
+        << QByteArray(beyond + "\xF0\x9F\x98") << int(beyond.size());
+    for (int before = 1; before <= 3; ++before) {
+        QTest::addRow("a bad character %d bytes before the border", before)
+            << QByteArray(QByteArray(Held - before, 'a') + "\xF0\x9F\x41" + valid) << Held - before;
+    }
 }
 
 void TestPelkoQuote::invalidUtf8()

@@ -1,9 +1,13 @@
 #include "cli/standardstreams.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,16 +33,24 @@ void adviseHugePages(char *buffer, qsizetype size)
 
 } // namespace
 
-StandardInput::StandardInput(int fd)
+StandardInput::StandardInput(int fd, qsizetype readLimit)
 {
     if (!map(fd))
-        read(fd);
+        read(fd, readLimit);
 }
 
 StandardInput::~StandardInput()
 {
+    release();
+}
+
+void StandardInput::release()
+{
     if (m_mapping)
         munmap(m_mapping, static_cast<size_t>(m_mappingSize));
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+    m_bytes = {};
 }
 
 bool StandardInput::map(int fd)
@@ -71,14 +83,32 @@ bool StandardInput::map(int fd)
     return true;
 }
 
-void StandardInput::read(int fd)
+void StandardInput::read(int fd, qsizetype readLimit)
 {
     // A larger pipe buffer lets the writer run further ahead between two reads.
     (void)fcntl(fd, F_SETPIPE_SZ, PipeSize);
-    qsizetype used = 0;
+    readMore(fd, readLimit);
+}
+
+void StandardInput::readRest(int fd)
+{
+    if (!m_atEnd && !m_error)
+        readMore(fd, -1);
+}
+
+void StandardInput::readMore(int fd, qsizetype readLimit)
+{
+    qsizetype used = m_bytes.size();
+    m_atEnd = true;
     for (;;) {
+        if (used == readLimit) {
+            m_atEnd = false;
+            break;
+        }
         if (used == m_mappingSize) {
-            const qsizetype grown = m_mappingSize ? m_mappingSize * 2 : ReadStart;
+            qsizetype grown = m_mappingSize ? m_mappingSize * 2 : ReadStart;
+            if (readLimit >= 0)
+                grown = std::min(grown, readLimit);
             void *memory = m_mapping ? mremap(m_mapping, static_cast<size_t>(m_mappingSize),
                                               static_cast<size_t>(grown), MREMAP_MAYMOVE)
                                      : mmap(nullptr, static_cast<size_t>(grown), PROT_READ | PROT_WRITE,
@@ -105,6 +135,94 @@ void StandardInput::read(int fd)
         used += count;
     }
     m_bytes = QByteArrayView(static_cast<const char *>(m_mapping), used);
+}
+
+qsizetype readFully(int fd, char *buffer, qsizetype size)
+{
+    qsizetype used = 0;
+    while (used < size) {
+        const ssize_t count =
+            ::read(fd, buffer + used, static_cast<size_t>(std::min(size - used, MaxTransfer)));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (count == 0)
+            break;
+        used += count;
+    }
+    return used;
+}
+
+int openUnlinkedTemporaryFile(QString *folder)
+{
+    QStringList folders;
+    if (const QString temporary = qEnvironmentVariable("TMPDIR"); temporary.startsWith(u'/'))
+        folders.append(temporary);
+    folders.append(QStringLiteral("/tmp"));
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(u'/'))
+        folders.append(runtime);
+    for (const QString &candidate : std::as_const(folders)) {
+        *folder = candidate;
+        const QByteArray path = candidate.toLocal8Bit();
+        int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // A file system without O_TMPFILE: a named file, unlinked at once.
+            QByteArray name = path + "/pelko-quote-XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(name.constData());
+        }
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+int copyFileTo(int file, int fd, bool *readFailed)
+{
+    *readFailed = false;
+    struct stat status;
+    if (fstat(file, &status) != 0) {
+        *readFailed = true;
+        return errno;
+    }
+    // sendfile(2) copies inside the kernel; outputs that it cannot write to (a terminal, say)
+    // are written the ordinary way.
+    off_t offset = 0;
+    while (offset < status.st_size) {
+        const ssize_t count = ::sendfile(
+            fd, file, &offset, static_cast<size_t>(std::min<off_t>(status.st_size - offset, MaxTransfer)));
+        if (count > 0)
+            continue;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (count == 0) { // the file is shorter than it was
+            *readFailed = true;
+            return EIO;
+        }
+        return errno;
+    }
+    constexpr qsizetype BufferSize = 1024 * 1024;
+    std::unique_ptr<char[]> buffer;
+    while (offset < status.st_size) {
+        if (!buffer)
+            buffer = std::make_unique<char[]>(BufferSize);
+        const ssize_t count = ::pread(file, buffer.get(), BufferSize, offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            *readFailed = true;
+            return count < 0 ? errno : EIO;
+        }
+        if (const int error = writeAll(fd, QByteArrayView(buffer.get(), count)))
+            return error;
+        offset += count;
+    }
+    return 0;
 }
 
 int writeAll(int fd, QByteArrayView data)
