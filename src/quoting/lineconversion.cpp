@@ -531,10 +531,12 @@ struct Utf8QuoteStream::State
 
     void write(const char *p, const char *end)
     {
+        if (p == end)
+            return;
         if (pendingCr) {
             // A CR ended the previous piece; an LF here belongs to its line end.
             pendingCr = false;
-            if (p != end && *p == '\n')
+            if (*p == '\n')
                 ++p;
         }
         const char *const base = p;
