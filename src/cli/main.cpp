@@ -143,12 +143,16 @@ int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
     };
 
     int spoolError = 0;
+    std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
+        writer = std::make_unique<BackgroundWriter>(spool);
         stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
-                                                   [spool, &spoolError](QByteArrayView piece) {
-                                                       spoolError = writeAll(spool, piece);
-                                                       return spoolError == 0;
+                                                   [&writer, &spoolError](QByteArrayView piece) {
+                                                       if (writer->write(piece))
+                                                           return true;
+                                                       spoolError = writer->finish();
+                                                       return false;
                                                    });
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
@@ -196,7 +200,10 @@ int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
     }
     if (!stream->finish())
         return spoolFailure(spoolError);
+    if (const int error = writer->finish())
+        return spoolFailure(error);
     stream.reset();
+    writer.reset();
     buffer.reset();
 
     bool readFailed = false;

@@ -3,12 +3,16 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pelko {
@@ -223,6 +227,102 @@ int copyFileTo(int file, int fd, bool *readFailed)
         offset += count;
     }
     return 0;
+}
+
+struct BackgroundWriter::Shared
+{
+    static constexpr int BufferCount = 16;
+    static constexpr qsizetype BufferSize = 256 * 1024;
+
+    struct Buffer
+    {
+        std::unique_ptr<char[]> data = std::make_unique<char[]>(BufferSize);
+        qsizetype used = 0;
+    };
+
+    explicit Shared(int fd)
+        : fd(fd)
+    {}
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return full > 0 || stopping; });
+            if (full == 0)
+                return;
+            Buffer &buffer = buffers[first];
+            lock.unlock();
+            const int result = error ? error : writeAll(fd, QByteArrayView(buffer.data.get(), buffer.used));
+            lock.lock();
+            error = result;
+            first = (first + 1) % BufferCount;
+            --full;
+            changed.notify_all();
+        }
+    }
+
+    const int fd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    Buffer buffers[BufferCount];
+    int first = 0; // the oldest full buffer
+    int full = 0;  // full buffers, from first on
+    int error = 0;
+    bool stopping = false;
+    std::thread thread;
+};
+
+BackgroundWriter::BackgroundWriter(int fd)
+    : m_shared(std::make_unique<Shared>(fd))
+{
+    m_shared->thread = std::thread([shared = m_shared.get()] { shared->run(); });
+}
+
+BackgroundWriter::~BackgroundWriter()
+{
+    finish();
+}
+
+bool BackgroundWriter::write(QByteArrayView data)
+{
+    Shared &shared = *m_shared;
+    while (!data.isEmpty()) {
+        int slot;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait(lock,
+                                [&shared] { return shared.full < Shared::BufferCount || shared.error; });
+            if (shared.error)
+                return false;
+            // The thread reads only the full buffers, so this one is the caller's until it is counted.
+            slot = (shared.first + shared.full) % Shared::BufferCount;
+        }
+        Shared::Buffer &buffer = shared.buffers[slot];
+        buffer.used = std::min(data.size(), Shared::BufferSize);
+        std::memcpy(buffer.data.get(), data.data(), static_cast<size_t>(buffer.used));
+        data = data.sliced(buffer.used);
+        {
+            const std::lock_guard lock(shared.mutex);
+            ++shared.full;
+        }
+        shared.changed.notify_all();
+    }
+    return true;
+}
+
+int BackgroundWriter::finish()
+{
+    Shared &shared = *m_shared;
+    if (shared.thread.joinable()) {
+        {
+            const std::lock_guard lock(shared.mutex);
+            shared.stopping = true;
+        }
+        shared.changed.notify_all();
+        shared.thread.join();
+    }
+    return shared.error;
 }
 
 int writeAll(int fd, QByteArrayView data)

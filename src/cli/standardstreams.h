@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 
 namespace pelko {
 
@@ -54,6 +55,27 @@ int openUnlinkedTemporaryFile(QString *folder);
 // Copies file (a regular file) from its start to its end onto fd; 0 or the errno of the
 // failure, with readFailed set when reading the file failed.
 int copyFileTo(int file, int fd, bool *readFailed);
+
+// Writes pieces of data to a file descriptor from a thread of its own, so that the program
+// makes the next pieces while the kernel takes the last ones. A few buffers are used over and
+// over: the memory stays bounded and is not handed back to the kernel between pieces.
+class BackgroundWriter
+{
+public:
+    explicit BackgroundWriter(int fd);
+    ~BackgroundWriter(); // waits for what is queued
+    BackgroundWriter(const BackgroundWriter &) = delete;
+    BackgroundWriter &operator=(const BackgroundWriter &) = delete;
+
+    // Queues a copy of data, waiting for a free buffer; false once a write has failed.
+    bool write(QByteArrayView data);
+    // Waits until everything queued is written; 0 or the errno of the write that failed.
+    int finish();
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+};
 
 // Writes all of data with write(2), retrying partial and interrupted writes; 0 or the errno
 // of the write that failed.
