@@ -159,23 +159,38 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
     }
 }
 
+std::optional<QByteArray> QuoteUtf8IfItFits(QString text, const QuoteOptions &options)
+{
+    if (!QuotationFits(QuotationSizeBound(text, options)))
+        return std::nullopt;
+    try {
+        // The text in UTF-16 goes as soon as it is in UTF-8, before the quotation is made.
+        const QByteArray utf8 = text.toUtf8();
+        text = QString();
+        return QuoteUtf8Text(utf8, options, PlatformTextRules);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+}
+
 void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
                     const SettingsStore &store)
 {
     // Reading a large clipboard from another program takes time too.
     BusyCursor busy;
-    std::optional<QString> result;
+    std::optional<QByteArray> result;
     {
         // The source text goes before the confirmation, which waits for the user while the
         // clipboard serves the result.
-        const QString text = clipboard.text();
+        QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
             dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
             return;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-        result = QuoteIfItFits(text, GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
+        result =
+            QuoteUtf8IfItFits(std::move(text), GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
     }
     if (!result) {
         busy.release();
@@ -184,7 +199,8 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
     }
 
     clipboard.clear();
-    clipboard.setText(*result);
+    // Quoted in UTF-8, the encoding the clipboard serves: it keeps this one copy.
+    clipboard.setUtf8Text(*result);
     result.reset();
     busy.release();
 

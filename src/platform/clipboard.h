@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace pelko {
@@ -15,6 +16,9 @@ public:
     // Removes every format from the clipboard.
     virtual void clear() = 0;
     virtual void setText(const QString &text) = 0;
+    // The same text given as UTF-8. A clipboard that serves UTF-8 may keep these bytes and hand
+    // them out as they are, instead of a copy in another encoding for every paste.
+    virtual void setUtf8Text(const QByteArray &utf8) { setText(QString::fromUtf8(utf8)); }
 };
 
 } // namespace pelko
