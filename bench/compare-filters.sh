@@ -233,7 +233,7 @@ e2e="$root/tests/e2e/large-clipboard-e2e.sh"
 window=${WINDOW:-auto}
 if [ "$window" = auto ]; then
     window=0
-    if [ -x "$build/src/app/pelko" ] && command -v Xvfb >/dev/null 2>&1 && command -v xclip >/dev/null 2>&1 &&
+    if [ -x "$build/src/pelko" ] && command -v Xvfb >/dev/null 2>&1 && command -v xclip >/dev/null 2>&1 &&
         command -v xdotool >/dev/null 2>&1; then
         window=1
     fi
@@ -242,7 +242,7 @@ echo
 if [ "$window" = 1 ]; then
     megabytes=${WINDOW_MEGABYTES:-100}
     echo "the window quoting a $megabytes MB clipboard (tests/e2e/large-clipboard-e2e.sh):"
-    if PELKO_E2E_MEGABYTES=$megabytes bash "$e2e" "$build/src/app/pelko" "$work/window" >"$work/window.log" 2>&1; then
+    if PELKO_E2E_MEGABYTES=$megabytes bash "$e2e" "$build/src/pelko" "$work/window" >"$work/window.log" 2>&1; then
         sed 's/^/  /' "$work/window/figures.txt"
     else
         echo "  FAILED (see the log below)"
