@@ -75,6 +75,8 @@ void writeEntries(SettingsStore &store, const QStringList &entries)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Feed)
+
 class TestPelkoQuote : public QObject
 {
     Q_OBJECT
@@ -748,22 +750,28 @@ void TestPelkoQuote::writeErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Feed>("feed");
 
-    QTest::newRow("one line") << QStringList{} << QByteArray("a\n");
-    QTest::newRow("rule lines around empty input") << QStringList{u"--rule=-"_s} << QByteArray();
-    QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000);
-    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray();
-    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray();
+    QTest::newRow("one line") << QStringList{} << QByteArray("a\n") << Feed::File;
+    QTest::newRow("rule lines around empty input")
+        << QStringList{u"--rule=-"_s} << QByteArray() << Feed::File;
+    QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000) << Feed::File;
+    // Copied out of the temporary file that holds the quotation of a long pipe's input.
+    QTest::newRow("more of a pipe than is held")
+        << QStringList{} << mixedText(12 * 1000 * 1000) << Feed::Pipe;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray() << Feed::File;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray() << Feed::File;
 }
 
 void TestPelkoQuote::writeErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
+    QFETCH(Feed, feed);
 
     // /dev/full fails every write with ENOSPC, as a full disk does.
-    const FilterRun result = run(arguments, input, Feed::File,
-                                 [](QProcess &process) { process.setStandardOutputFile(u"/dev/full"_s); });
+    const FilterRun result =
+        run(arguments, input, feed, [](QProcess &process) { process.setStandardOutputFile(u"/dev/full"_s); });
     QVERIFY(result.normalExit);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: No space left on device\n"));
@@ -772,18 +780,22 @@ void TestPelkoQuote::writeErrors()
 void TestPelkoQuote::closedPipe_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Feed>("feed");
     QTest::addColumn<bool>("sigpipeIgnored");
 
     for (const bool ignored : {false, true}) {
         const char *how = ignored ? ", SIGPIPE ignored" : "";
-        QTest::addRow("one line%s", how) << QByteArray("a\n") << ignored;
-        QTest::addRow("more than a pipe holds%s", how) << mixedText(2 * 1000 * 1000) << ignored;
+        QTest::addRow("one line%s", how) << QByteArray("a\n") << Feed::File << ignored;
+        QTest::addRow("more than a pipe holds%s", how) << mixedText(2 * 1000 * 1000) << Feed::File << ignored;
+        QTest::addRow("more of a pipe's input than is held%s", how)
+            << mixedText(12 * 1000 * 1000) << Feed::Pipe << ignored;
     }
 }
 
 void TestPelkoQuote::closedPipe()
 {
     QFETCH(QByteArray, input);
+    QFETCH(Feed, feed);
     QFETCH(bool, sigpipeIgnored);
 
     // Standard output is a pipe whose reader has gone. With SIGPIPE at its default action
@@ -794,7 +806,7 @@ void TestPelkoQuote::closedPipe()
     QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
     const int writeEnd = ends[1];
-    const FilterRun result = run({}, input, Feed::File, [writeEnd, sigpipeIgnored](QProcess &process) {
+    const FilterRun result = run({}, input, feed, [writeEnd, sigpipeIgnored](QProcess &process) {
         process.setChildProcessModifier([writeEnd, sigpipeIgnored] {
             ::dup2(writeEnd, STDOUT_FILENO);
             if (sigpipeIgnored)
