@@ -178,7 +178,10 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
 {
     // Reading a large clipboard from another program takes time too.
     BusyCursor busy;
-    std::optional<QByteArray> result;
+    // Quoted in UTF-8, the encoding the clipboard serves, so that it keeps one copy; a text
+    // with a lone surrogate, which UTF-8 cannot carry, is quoted and handed over as it is.
+    std::optional<QByteArray> utf8Result;
+    std::optional<QString> result;
     {
         // The source text goes before the confirmation, which waits for the user while the
         // clipboard serves the result.
@@ -189,18 +192,24 @@ void QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &cl
             return;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-        result =
-            QuoteUtf8IfItFits(std::move(text), GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
+        const QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+        if (QStringView(text).isValidUtf16())
+            utf8Result = QuoteUtf8IfItFits(std::move(text), options);
+        else
+            result = QuoteIfItFits(text, options);
     }
-    if (!result) {
+    if (!utf8Result && !result) {
         busy.release();
         dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
         return;
     }
 
     clipboard.clear();
-    // Quoted in UTF-8, the encoding the clipboard serves: it keeps this one copy.
-    clipboard.setUtf8Text(*result);
+    if (utf8Result)
+        clipboard.setUtf8Text(*utf8Result);
+    else
+        clipboard.setText(*result);
+    utf8Result.reset();
     result.reset();
     busy.release();
 
