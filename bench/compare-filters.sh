@@ -15,6 +15,7 @@
 #   START_RUNS  start-up runs of each command (default 101)
 #   WINDOW      1 to measure the window, 0 not to (default: when it can be measured)
 #   WINDOW_MEGABYTES  the clipboard's size for that (default 100)
+#   STALL_SIZE, STALL_RUNS  the pipe-against-file check (default 1 GB, 7 runs; 0 runs: none)
 #
 # Shapes (bench/makesampletext.cpp writes them): mixed, the benchmarks' mixed Japanese and
 # ASCII lines; crlf, the same with CR LF line ends; ascii, lines of 20-120 ASCII characters;
@@ -150,6 +151,7 @@ echo
 # --- every size and shape -------------------------------------------------------------------
 printf '%-6s %8s %-5s %-5s %10s %10s %10s %8s %8s\n' shape size from to "pelko ms" "mawk ms" "sed ms" "mawk/p" "sed/p"
 missed=0
+targets=""
 memory_report=""
 for shape in $shapes; do
     for size in $sizes; do
@@ -202,6 +204,15 @@ for shape in $shapes; do
                 }')
                 echo "$line"
                 case $line in *BEHIND) missed=$((missed + 1)) ;; esac
+                if [ "$size" = 100000000 ]; then
+                    targets="$targets$(awk -v shape="$shape" -v src="$source" -v snk="$sink" -v rm="$rm_" -v rs="$rs_" 'BEGIN {
+                        want = snk == "null" ? 3 : 2.5
+                        ok = rm >= want && (rs == "-" || rs >= want)
+                        printf "  %-6s from a %-4s to %-4s mawk %.2fx, sed %sx: %s", shape, src, snk, rm,
+                            (rs == "-" ? "-" : sprintf("%.2f", rs)), (ok ? "met" : "MISSED")
+                    }')
+"
+                fi
             done
         done
         [ "$sed_same" = 1 ] || echo "       (sed: no program prints the frame of rules on empty input; its ratio is left out)"
@@ -215,6 +226,10 @@ for shape in $shapes; do
     done
 done
 echo
+if [ -n "$targets" ]; then
+    echo "at 100 MB (target: 3x to /dev/null, 2.5x to a file, against mawk and sed):"
+    printf '%s' "$targets"
+fi
 if [ "$missed" -eq 0 ]; then
     echo "pelko-quote is ahead of mawk and sed in every case"
 else
@@ -227,6 +242,37 @@ printf '%-6s %8s %-5s %12s %14s\n' shape size from "peak RSS" "peak anon"
 printf '%s' "$memory_report"
 worst_anon=$(printf '%s' "$memory_report" | awk '{ print $NF }' | sort -n | tail -n 1)
 awk -v kb="${worst_anon:-0}" 'BEGIN { printf "largest anonymous peak: %.1f MB (%s)\n", kb / 1024, (kb < 32768 ? "met" : "MISSED") }'
+
+# --- no stall: a pipe against a file, at the largest size ----------------------------------------
+stall_size=${STALL_SIZE:-1000000000}
+stall_runs=${STALL_RUNS:-7}
+if [ "$stall_runs" -gt 0 ]; then
+    "$generate" "$stall_size" mixed >"$work/text"
+    rm -f "$work"/stall.*
+    i=0
+    while [ "$i" -lt "$stall_runs" ]; do
+        for source in file pipe; do
+            for sink in null file; do
+                run_once pelko-quote mixed "$source" "$sink" | cut -d' ' -f1 >>"$work/stall.$source.$sink"
+            done
+        done
+        i=$((i + 1))
+    done
+    rm -f "$work"/out.*
+    echo
+    echo "no stall: pelko-quote on $(human "$stall_size") of mixed text, $stall_runs interleaved runs each (ms):"
+    for sink in null file; do
+        for source in file pipe; do
+            printf '  from a %-4s to %-9s median %9s  worst %9s   runs %s\n' "$source" \
+                "$([ "$sink" = null ] && echo /dev/null || echo "a file")" \
+                "$(ms "$(median <"$work/stall.$source.$sink")")" \
+                "$(ms "$(sort -n "$work/stall.$source.$sink" | tail -n 1)")" \
+                "$(awk '{ printf "%.0f ", $1 / 1000 }' "$work/stall.$source.$sink")"
+        done
+        awk -v p="$(sort -n "$work/stall.pipe.$sink" | tail -n 1)" -v f="$(median <"$work/stall.file.$sink")" 'BEGIN {
+            printf "  worst pipe run / median file run: %.2fx (target at most 1.5x: %s)\n", p / f, (p <= 1.5 * f ? "met" : "MISSED") }'
+    done
+fi
 
 # --- the window -------------------------------------------------------------------------------
 e2e="$root/tests/e2e/large-clipboard-e2e.sh"

@@ -586,14 +586,14 @@ void TestPelkoQuote::inputBeyondWhatIsHeld_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
 
-    // A pipe's input beyond 8 MiB is checked and quoted in pieces of 1 MiB: characters, CR LF
+    // A pipe's input beyond 16 MiB is checked and quoted in pieces of 1 MiB: characters, CR LF
     // and packed blanks placed across those borders must come out as from a file.
-    constexpr qsizetype Held = 8 * 1024 * 1024;
+    constexpr qsizetype Held = 16 * 1024 * 1024;
     constexpr qsizetype Piece = 1024 * 1024;
-    const QByteArray text = mixedText(20 * 1000 * 1000);
+    const QByteArray text = mixedText(24 * 1000 * 1000);
     const QStringList plain{u"--mark=>"_s, u"--no-rule"_s, u"--style=0"_s, u"--no-html"_s};
-    QTest::newRow("20 MB of mixed lines") << plain << text;
-    QTest::newRow("20 MB, rule lines, packed, CR LF out")
+    QTest::newRow("24 MB of mixed lines") << plain << text;
+    QTest::newRow("24 MB, rule lines, packed, CR LF out")
         << QStringList{u"--rule=-="_s, u"--rule-width=3"_s, u"--style=5"_s, u"--crlf"_s} << text;
     for (const qsizetype border : {Held, Held + Piece, Held + 3 * Piece}) {
         for (int before = 0; before <= 3; ++before) {
@@ -611,7 +611,7 @@ void TestPelkoQuote::inputBeyondWhatIsHeld_data()
         QTest::addRow("an empty line at the border at %lld", border)
             << plain << QByteArray(QByteArray(border - 1, 'h') + "\n\n\n");
     }
-    QTest::newRow("one line of 20 MB") << plain << QByteArray(20 * 1000 * 1000, 'x');
+    QTest::newRow("one line of 24 MB") << plain << QByteArray(24 * 1000 * 1000, 'x');
 }
 
 void TestPelkoQuote::inputBeyondWhatIsHeld()
@@ -718,8 +718,8 @@ void TestPelkoQuote::invalidUtf8_data()
         << QByteArray(valid + "\xC3\x28" + valid) << int(valid.size());
     QTest::newRow("truncated at the end of a megabyte")
         << QByteArray(valid + "\xF0\x9F\x98") << int(valid.size());
-    // Input from a pipe beyond 8 MiB is checked a piece at a time, and still nothing is written.
-    constexpr int Held = 8 * 1024 * 1024;
+    // Input from a pipe beyond 16 MiB is checked a piece at a time, and still nothing is written.
+    constexpr int Held = 16 * 1024 * 1024;
     const QByteArray beyond = mixedText(Held + 3 * 1024 * 1024);
     QTest::newRow("beyond what a pipe's input holds")
         << QByteArray(beyond + "\xC3\x28" + valid) << int(beyond.size());
@@ -758,7 +758,7 @@ void TestPelkoQuote::writeErrors_data()
     QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000) << Feed::File;
     // Copied out of the temporary file that holds the quotation of a long pipe's input.
     QTest::newRow("more of a pipe than is held")
-        << QStringList{} << mixedText(12 * 1000 * 1000) << Feed::Pipe;
+        << QStringList{} << mixedText(20 * 1000 * 1000) << Feed::Pipe;
     QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray() << Feed::File;
     QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray() << Feed::File;
 }
@@ -788,7 +788,7 @@ void TestPelkoQuote::closedPipe_data()
         QTest::addRow("one line%s", how) << QByteArray("a\n") << Feed::File << ignored;
         QTest::addRow("more than a pipe holds%s", how) << mixedText(2 * 1000 * 1000) << Feed::File << ignored;
         QTest::addRow("more of a pipe's input than is held%s", how)
-            << mixedText(12 * 1000 * 1000) << Feed::Pipe << ignored;
+            << mixedText(20 * 1000 * 1000) << Feed::Pipe << ignored;
     }
 }
 

@@ -313,7 +313,7 @@ QString filterHelpText(const QString &storeFile)
             u"empty line. Characters are never replaced: input that is not valid UTF-8 is\n"
             u"refused.\n"
             u"\n"
-            u"Input from a pipe beyond 8 MiB is quoted into a temporary file in $TMPDIR\n"
+            u"Input from a pipe beyond 16 MiB is quoted into a temporary file in $TMPDIR\n"
             u"(default /tmp) until all of it has been checked.\n"
             u"\n"
             u"Exit status: 0 when done, 1 when reading or writing failed, 2 for a usage error\n"

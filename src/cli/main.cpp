@@ -80,7 +80,7 @@ int writeText(const QString &text)
 // Input read from a pipe is held whole up to this size. Beyond it, the quotation is kept in
 // a temporary file until the last byte has been checked, so that input that is not valid UTF-8
 // still writes nothing, and memory stays bounded whatever the size of the input.
-constexpr qsizetype InputHeldWhole = 8 * 1024 * 1024;
+constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
 constexpr qsizetype InputPiece = 1024 * 1024;
 
 int invalidInput(qsizetype at)
