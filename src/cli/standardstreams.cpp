@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -276,7 +277,11 @@ struct BackgroundWriter::Shared
 BackgroundWriter::BackgroundWriter(int fd)
     : m_shared(std::make_unique<Shared>(fd))
 {
-    m_shared->thread = std::thread([shared = m_shared.get()] { shared->run(); });
+    try {
+        m_shared->thread = std::thread([shared = m_shared.get()] { shared->run(); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a limit on processes, say): the pieces are written at once.
+    }
 }
 
 BackgroundWriter::~BackgroundWriter()
@@ -287,6 +292,11 @@ BackgroundWriter::~BackgroundWriter()
 bool BackgroundWriter::write(QByteArrayView data)
 {
     Shared &shared = *m_shared;
+    if (!shared.thread.joinable()) {
+        if (!shared.error)
+            shared.error = writeAll(shared.fd, data);
+        return shared.error == 0;
+    }
     while (!data.isEmpty()) {
         int slot;
         {
