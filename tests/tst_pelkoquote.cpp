@@ -101,6 +101,7 @@ private slots:
     void largeInput();
     void inputBeyondWhatIsHeld_data();
     void inputBeyondWhatIsHeld();
+    void appendsBeyondWhatIsHeld();
     void fileFromItsCurrentOffset_data();
     void fileFromItsCurrentOffset();
     void fileWithoutSize();
@@ -628,6 +629,27 @@ void TestPelkoQuote::inputBeyondWhatIsHeld()
     QVERIFY(fromPipe.out == fromFile.out);
     if (arguments.startsWith(u"--mark=>"_s))
         QVERIFY(fromFile.out == quotedByLines(QByteArray(input).replace("\r\n", "\n").replace('\r', '\n')));
+}
+
+void TestPelkoQuote::appendsBeyondWhatIsHeld()
+{
+    // "pelko-quote < big >> notes": the quotation of a long pipe's input is copied out of the
+    // temporary file onto an output opened for appending, after what the file held.
+    const QByteArray input = mixedText(20 * 1000 * 1000);
+    const QString output = m_home->filePath(u"notes"_s);
+    QFile notes(output);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    QCOMPARE(notes.write("earlier\n"), qint64(8));
+    notes.close();
+    const FilterRun result = run({}, input, Feed::Pipe, [&output](QProcess &process) {
+        process.setStandardOutputFile(output, QIODevice::Append);
+    });
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    const QByteArray written = notes.readAll();
+    QCOMPARE(written.size(), 8 + quotedByLines(input).size());
+    QVERIFY(written == "earlier\n" + quotedByLines(input));
 }
 
 void TestPelkoQuote::fileFromItsCurrentOffset_data()
