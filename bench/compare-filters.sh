@@ -26,7 +26,11 @@
 # must be byte-identical to mawk's (checked once per shape and size, from a file to a file).
 # Times are whole-process wall-clock times (bench/runcommand.cpp); a ratio is the median, over
 # the interleaved pairs, of the peer's time divided by pelko-quote's: 2.00x means pelko-quote
-# took half the time. A size that needs another program is skipped with a note.
+# took half the time. With the defaults a run takes about half an hour (mawk and sed on 1 GB of
+# short lines take a quarter minute each); SIZES and SHAPES make it shorter.
+
+# The awk programs are in single quotes on purpose.
+# shellcheck disable=SC2016
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
