@@ -5,6 +5,7 @@
 #include "quoting/lineconversion.h"
 #include "sampletext.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 
@@ -99,6 +100,32 @@ void BM_QuoteUtf8TextToSink(benchmark::State &state, QuoteOptions options)
     setBytes(state, size);
 }
 
+// A pipe's long input: the text in pieces of a mebibyte, cut where characters end.
+void BM_Utf8QuoteStream(benchmark::State &state, QuoteOptions options)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    constexpr qsizetype Piece = 1024 * 1024;
+    for (auto _ : state) {
+        qsizetype total = 0;
+        Utf8QuoteStream stream(options, PosixTextFileRules, [&total](QByteArrayView piece) {
+            total += piece.size();
+            benchmark::DoNotOptimize(piece.data());
+            return true;
+        });
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = std::min(text.size(), start + Piece);
+            while (end < text.size() && (quint8(text[end]) & 0xC0) == 0x80)
+                ++end;
+            stream.write(QByteArrayView(text).sliced(start, end - start));
+            start = end;
+        }
+        stream.finish();
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, size);
+}
+
 void BM_ValidateUtf8(benchmark::State &state)
 {
     const qsizetype size = state.range(0) * OneMegabyte;
@@ -136,6 +163,7 @@ BENCHMARK_CAPTURE(BM_QuoteUtf8TextToSink, plain, plainOptions())
     ->Arg(1)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Utf8QuoteStream, plain, plainOptions())->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateUtf8)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8RoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 

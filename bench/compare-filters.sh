@@ -1,105 +1,304 @@
 #!/bin/sh
-# Times pelko-quote against awk and sed on the same 100 MB text in one run.
+# Times pelko-quote against mawk and GNU sed at every size and shape of text, from a file and
+# from a pipe, to a file and to /dev/null, and prints the ratios, pelko-quote's memory, the
+# start-up times and (when the window program and Xvfb are there) the window's memory when it
+# quotes a large clipboard.
 #
 #   bench/compare-filters.sh [BUILD_DIR]
 #
 # BUILD_DIR holds the built tree (default: build beside this script's folder). Environment:
-#   RUNS         timed runs of each command (default 5; the median counts)
-#   SIZE         bytes of sample text (default 100000000)
-#   BENCH_LC_ALL the locale the three commands run in (default C.UTF-8)
+#   SIZES       bytes of text (default "0 1000 100000 1000000 10000000 100000000 1000000000")
+#   SHAPES      kinds of text (default "mixed crlf ascii short long rules"), see below
+#   SOURCES     "file pipe" (default both): standard input is the file, or cat FILE | ...
+#   SINKS       "file null" (default both): standard output is a file, or /dev/null
+#   RUNS        interleaved runs of each command per case (default 7; 3 at 1 GB, RUNS_LARGE)
+#   START_RUNS  start-up runs of each command (default 101)
+#   WINDOW      1 to measure the window, 0 not to (default: when it can be measured)
+#   WINDOW_MEGABYTES  the clipboard's size for that (default 100)
+#   STALL_SIZE, STALL_RUNS  the pipe-against-file check (default 1 GB, 7 runs; 0 runs: none)
 #
-# Every run reads standard input from the file and writes standard output to a file; the time
-# is the whole process's wall-clock time and the memory its peak resident size (GNU time %M).
-# pelko-quote runs on an empty private settings store, so only its options decide the output,
-# and that output must be byte-identical to awk's.
+# Shapes (bench/makesampletext.cpp writes them): mixed, the benchmarks' mixed Japanese and
+# ASCII lines; crlf, the same with CR LF line ends; ascii, lines of 20-120 ASCII characters;
+# short, lines of 1-3 characters; long, lines of a megabyte; rules, the mixed text framed with
+# HTML-decorated rule lines, against awk and sed programs that print the same frame.
+#
+# Every command runs in locale C.UTF-8 with an empty private settings store, and its output
+# must be byte-identical to mawk's (checked once per shape and size, from a file to a file).
+# Times are whole-process wall-clock times (bench/runcommand.cpp); a ratio is the median, over
+# the interleaved pairs, of the peer's time divided by pelko-quote's: 2.00x means pelko-quote
+# took half the time. With the defaults a run takes about half an hour (mawk and sed on 1 GB of
+# short lines take a quarter minute each); SIZES and SHAPES make it shorter.
+
+# The awk programs are in single quotes on purpose.
+# shellcheck disable=SC2016
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-runs=${RUNS:-5}
-size=${SIZE:-100000000}
-locale=${BENCH_LC_ALL:-C.UTF-8}
+sizes=${SIZES:-0 1000 100000 1000000 10000000 100000000 1000000000}
+shapes=${SHAPES:-mixed crlf ascii short long rules}
+sources=${SOURCES:-file pipe}
+sinks=${SINKS:-file null}
+runs=${RUNS:-7}
+runs_large=${RUNS_LARGE:-3}
+start_runs=${START_RUNS:-101}
 
 quote="$build/src/cli/pelko-quote"
 generate="$build/bench/pelko-sample-text"
-for program in "$quote" "$generate"; do
+runner="$build/bench/pelko-run-command"
+for program in "$quote" "$generate" "$runner"; do
     if [ ! -x "$program" ]; then
         echo "compare-filters: $program is missing; build the tree first" >&2
         exit 1
     fi
 done
-if [ ! -x /usr/bin/time ]; then
-    echo "compare-filters: /usr/bin/time is missing (Debian package time)" >&2
+for tool in mawk sed; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "compare-filters: $tool is missing (Debian packages mawk and sed)" >&2
+        exit 1
+    fi
+done
+if ! sed --version 2>/dev/null | grep -q 'GNU sed'; then
+    echo "compare-filters: sed is not GNU sed" >&2
     exit 1
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelko-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-mkdir "$work/config"
+mkdir -p "$work/config" "$work/settings/Pelko"
+export LC_ALL=C.UTF-8
+export XDG_CONFIG_HOME="$work/config"
 
-"$generate" "$size" > "$work/input.txt"
-input_bytes=$(stat -c %s "$work/input.txt")
-
-# run NAME: one timed run of the command NAME, appending "milliseconds kilobytes" to NAME.times.
-run() {
-    name=$1
-    rm -f "$work/$name.out"
-    sync # no earlier run's writeback in this one's time
-    set -- env -i PATH="$PATH" LC_ALL="$locale" XDG_CONFIG_HOME="$work/config" \
-        /usr/bin/time -f %M -o "$work/$name.mem"
-    case $name in
-        pelko-quote) set -- "$@" "$quote" --mark '>' --no-rule --style 0 --no-html ;;
-        awk) set -- "$@" awk '{print ">" $0}' ;;
-        sed) set -- "$@" sed 's/^/>/' ;;
+rule='----------------------------------------'
+# run_once NAME SHAPE SOURCE SINK [--sample]: one run of the command NAME for SHAPE; prints
+# "microseconds peak-rss-kb peak-anon-kb status" and sets command_line.
+run_once() {
+    name=$1 shape=$2 source=$3 sink=$4
+    flags=${5:-}
+    out=/dev/null
+    [ "$sink" = file ] && out="$work/out.$name"
+    rm -f "$work/out.$name"
+    [ "$source" = pipe ] && flags="$flags --pipe"
+    case $name:$shape in
+        pelko-quote:rules) set -- "$quote" --mark '>' --rule - --rule-width 40 --style 0 --html --no-br --lf ;;
+        pelko-quote:*) set -- "$quote" --mark '>' --no-rule --style 0 --no-html --lf ;;
+        mawk:crlf) set -- mawk 'BEGIN { RS = "\r?\n" } { print ">" $0 }' ;;
+        mawk:rules) set -- mawk -v r="<font>$rule</font>" 'BEGIN { print r } { print ">" $0 } END { print r }' ;;
+        mawk:*) set -- mawk '{ print ">" $0 }' ;;
+        sed:crlf) set -- sed 's/\r$//; s/^/>/' ;;
+        sed:rules) set -- sed -e "1i<font>$rule</font>" -e 's/^/>/' -e "\$a<font>$rule</font>" ;;
+        sed:*) set -- sed 's/^/>/' ;;
     esac
-    start=$(date +%s%N)
-    status=0
-    "$@" < "$work/input.txt" > "$work/$name.out" || status=$?
-    end=$(date +%s%N)
-    if [ "$status" -ne 0 ]; then
-        echo "compare-filters: FAILED: $name exited with status $status" >&2
-        exit 1
-    fi
-    echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$work/$name.mem")" >> "$work/$name.times"
+    command_line=$*
+    # shellcheck disable=SC2086 # flags holds words of this script's own
+    "$runner" $flags "$work/text" "$out" "$@"
 }
 
 median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
+
+human() {
+    awk -v b="$1" 'BEGIN { if (b >= 1e9) printf "%g GB", b / 1e9; else if (b >= 1e6) printf "%g MB", b / 1e6;
+        else if (b >= 1e3) printf "%g KB", b / 1e3; else printf "%d B", b }'
+}
+
+echo "machine: $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr);" \
+    "mawk $(mawk -W version 2>&1 | awk 'NR == 1 { print $2 }'), $(sed --version | awk 'NR == 1 { print $NF }');" \
+    "temporary folder ${TMPDIR:-/tmp} on $(df --output=fstype "${TMPDIR:-/tmp}" | tail -n 1)"
+echo "runs: $runs interleaved per case ($runs_large at 1 GB); locale C.UTF-8; ratio = peer / pelko-quote, median of pairs"
+echo
+
+# --- start-up -------------------------------------------------------------------------------
+# Empty input, a settings file that sets every value pelko-quote reads.
+cat >"$work/settings/Pelko/Pelko.ini" <<'EOF'
+[Window]
+Mark=＞
+Line=（なし）
+Style=普通
+Tag=0
+TagBR=0
+TagData_0=#FF0000
+TagB_0=1
+[Marks]
+Count=2
+1=＞
+2=>
+[System]
+LineWidth=40
+SpaceWidth=5
+LineBreak=LF
+EOF
+: >"$work/text"
+start_pair() {
+    XDG_CONFIG_HOME="$work/settings" "$runner" "$work/text" /dev/null "$quote" | cut -d' ' -f1 >>"$work/start.pelko"
+    "$runner" "$work/text" /dev/null "$quote" --version | cut -d' ' -f1 >>"$work/start.version"
+    "$runner" "$work/text" /dev/null mawk 'BEGIN {}' | cut -d' ' -f1 >>"$work/start.mawk"
+    "$runner" "$work/text" /dev/null true | cut -d' ' -f1 >>"$work/start.true"
+}
 i=0
-while [ "$i" -lt "$runs" ]; do
-    for name in pelko-quote awk sed; do
-        run "$name"
-    done
-    if [ "$i" -eq 0 ]; then
-        if ! cmp -s "$work/pelko-quote.out" "$work/awk.out"; then
-            echo "compare-filters: FAILED: pelko-quote's output differs from awk's:" >&2
-            cmp "$work/pelko-quote.out" "$work/awk.out" >&2 || true
-            exit 1
-        fi
-        output_bytes=$(stat -c %s "$work/pelko-quote.out")
-    fi
+while [ "$i" -lt "$start_runs" ]; do
+    start_pair
     i=$((i + 1))
 done
-
-awk_path=$(readlink -f "$(command -v awk)")
-echo "input: $input_bytes bytes, $(wc -l < "$work/input.txt") lines; output: $output_bytes bytes"
-echo "runs: $runs each, interleaved; locale $locale; awk is $awk_path; $(nproc) CPUs"
-echo "pelko-quote output is byte-identical to awk's"
+echo "start-up, empty input, median of $start_runs interleaved runs:"
+printf '  %-52s %8s ms\n' "pelko-quote (settings present)" "$(ms "$(median <"$work/start.pelko")")"
+printf '  %-52s %8s ms\n' "pelko-quote --version (Qt loaded, no settings read)" "$(ms "$(median <"$work/start.version")")"
+printf '  %-52s %8s ms\n' "mawk 'BEGIN {}'" "$(ms "$(median <"$work/start.mawk")")"
+printf '  %-52s %8s ms\n' "true (starting a process)" "$(ms "$(median <"$work/start.true")")"
+awk -v p="$(median <"$work/start.pelko")" -v m="$(median <"$work/start.mawk")" 'BEGIN {
+    printf "  pelko-quote / mawk: %.2fx; target under 2 ms: %s\n", p / m, (p < 2000 ? "met" : "MISSED") }'
 echo
-printf '%-12s %12s %14s   %s\n' command "median (ms)" "peak RSS (KB)" "runs (ms)"
-for name in pelko-quote awk sed; do
-    ms=$(cut -d' ' -f1 "$work/$name.times" | median)
-    kb=$(cut -d' ' -f2 "$work/$name.times" | sort -n | tail -n 1)
-    eval "ms_$(echo "$name" | tr -d -)=\$ms; kb_$(echo "$name" | tr -d -)=\$kb"
-    printf '%-12s %12s %14s   %s\n' "$name" "$ms" "$kb" "$(cut -d' ' -f1 "$work/$name.times" | tr '\n' ' ')"
+
+# --- every size and shape -------------------------------------------------------------------
+printf '%-6s %8s %-5s %-5s %10s %10s %10s %8s %8s\n' shape size from to "pelko ms" "mawk ms" "sed ms" "mawk/p" "sed/p"
+missed=0
+targets=""
+memory_report=""
+for shape in $shapes; do
+    for size in $sizes; do
+        "$generate" "$size" "$([ "$shape" = rules ] && echo mixed || echo "$shape")" >"$work/text"
+        # The outputs must agree before any time counts.
+        sed_same=1
+        for name in pelko-quote mawk sed; do
+            result=$(run_once "$name" "$shape" file file)
+            if [ "$(echo "$result" | cut -d' ' -f4)" != 0 ]; then
+                echo "compare-filters: FAILED: $name ($command_line) exited with status $(echo "$result" | cut -d' ' -f4)" >&2
+                exit 1
+            fi
+            mv "$work/out.$name" "$work/check.$name"
+        done
+        if ! cmp -s "$work/check.pelko-quote" "$work/check.mawk"; then
+            echo "compare-filters: FAILED: pelko-quote's output differs from mawk's on $shape, $size bytes:" >&2
+            cmp "$work/check.pelko-quote" "$work/check.mawk" >&2 || true
+            exit 1
+        fi
+        if ! cmp -s "$work/check.sed" "$work/check.mawk"; then
+            # GNU sed runs no cycle on empty input, so it cannot print the frame of rules.
+            sed_same=0
+        fi
+        rm -f "$work"/check.*
+        case_runs=$runs
+        [ "$size" -ge 1000000000 ] && case_runs=$runs_large
+        for source in $sources; do
+            for sink in $sinks; do
+                rm -f "$work"/times.*
+                i=0
+                while [ "$i" -lt "$case_runs" ]; do
+                    for name in pelko-quote mawk sed; do
+                        run_once "$name" "$shape" "$source" "$sink" | cut -d' ' -f1 >>"$work/times.$name"
+                    done
+                    i=$((i + 1))
+                done
+                rm -f "$work"/out.*
+                p=$(median <"$work/times.pelko-quote")
+                m=$(median <"$work/times.mawk")
+                s=$(median <"$work/times.sed")
+                # Ratios of each pair, then their median.
+                rm_=$(paste "$work/times.mawk" "$work/times.pelko-quote" | awk '{ print $1 / $2 }' | median)
+                rs_=$(paste "$work/times.sed" "$work/times.pelko-quote" | awk '{ print $1 / $2 }' | median)
+                [ "$sed_same" = 1 ] || rs_="-"
+                line=$(awk -v shape="$shape" -v size="$(human "$size")" -v src="$source" -v snk="$sink" \
+                    -v p="$p" -v m="$m" -v s="$s" -v rm="$rm_" -v rs="$rs_" 'BEGIN {
+                    ok = rm > 1 && (rs == "-" || rs > 1)
+                    printf "%-6s %8s %-5s %-5s %10.2f %10.2f %10.2f %7.2fx %7sx%s\n", shape, size, src, snk,
+                        p / 1000, m / 1000, s / 1000, rm, (rs == "-" ? "-" : sprintf("%.2f", rs)), (ok ? "" : "  BEHIND")
+                }')
+                echo "$line"
+                case $line in *BEHIND) missed=$((missed + 1)) ;; esac
+                if [ "$size" = 100000000 ]; then
+                    targets="$targets$(awk -v shape="$shape" -v src="$source" -v snk="$sink" -v rm="$rm_" -v rs="$rs_" 'BEGIN {
+                        want = snk == "null" ? 3 : 2.5
+                        ok = rm >= want && (rs == "-" || rs >= want)
+                        printf "  %-6s from a %-4s to %-4s mawk %.2fx, sed %sx: %s", shape, src, snk, rm,
+                            (rs == "-" ? "-" : sprintf("%.2f", rs)), (ok ? "met" : "MISSED")
+                    }')
+"
+                fi
+            done
+        done
+        [ "$sed_same" = 1 ] || echo "       (sed: no program prints the frame of rules on empty input; its ratio is left out)"
+        # pelko-quote's memory, sampled in runs of their own.
+        for source in $sources; do
+            result=$(run_once pelko-quote "$shape" "$source" null --sample)
+            memory_report="$memory_report$(printf '%-6s %8s %-5s %12s %14s' "$shape" "$(human "$size")" "$source" \
+                "$(echo "$result" | cut -d' ' -f2)" "$(echo "$result" | cut -d' ' -f3)")
+"
+        done
+    done
 done
 echo
-awk -v q="$ms_pelkoquote" -v a="$ms_awk" -v s="$ms_sed" -v kb="$kb_pelkoquote" \
-    -v in_b="$input_bytes" -v out_b="$output_bytes" 'BEGIN {
-    ra = a / q; rs = s / q; rm = kb * 1024 / (in_b + out_b)
-    printf "awk / pelko-quote: %.2fx (target at least 2x: %s)\n", ra, (ra >= 2 ? "met" : "MISSED")
-    printf "sed / pelko-quote: %.2fx (target at least 3x: %s)\n", rs, (rs >= 3 ? "met" : "MISSED")
-    printf "pelko-quote peak memory: %.2f x (input + output) bytes (target at most 3x: %s)\n", rm, (rm <= 3 ? "met" : "MISSED")
-}'
+if [ -n "$targets" ]; then
+    echo "at 100 MB (target: 3x to /dev/null, 2.5x to a file, against mawk and sed):"
+    printf '%s' "$targets"
+fi
+if [ "$missed" -eq 0 ]; then
+    echo "pelko-quote is ahead of mawk and sed in every case"
+else
+    echo "pelko-quote is BEHIND in $missed cases"
+fi
+echo
+echo "pelko-quote's memory (one run each, to /dev/null): peak resident size (pages of a mapped"
+echo "input file included) and the sampled peak of anonymous memory, in KB; target: anonymous under 32 MB"
+printf '%-6s %8s %-5s %12s %14s\n' shape size from "peak RSS" "peak anon"
+printf '%s' "$memory_report"
+worst_anon=$(printf '%s' "$memory_report" | awk '{ print $NF }' | sort -n | tail -n 1)
+awk -v kb="${worst_anon:-0}" 'BEGIN { printf "largest anonymous peak: %.1f MB (%s)\n", kb / 1024, (kb < 32768 ? "met" : "MISSED") }'
+
+# --- no stall: a pipe against a file, at the largest size ----------------------------------------
+stall_size=${STALL_SIZE:-1000000000}
+stall_runs=${STALL_RUNS:-7}
+if [ "$stall_runs" -gt 0 ]; then
+    "$generate" "$stall_size" mixed >"$work/text"
+    rm -f "$work"/stall.*
+    i=0
+    while [ "$i" -lt "$stall_runs" ]; do
+        for source in file pipe; do
+            for sink in null file; do
+                run_once pelko-quote mixed "$source" "$sink" | cut -d' ' -f1 >>"$work/stall.$source.$sink"
+            done
+        done
+        i=$((i + 1))
+    done
+    rm -f "$work"/out.*
+    echo
+    echo "no stall: pelko-quote on $(human "$stall_size") of mixed text, $stall_runs interleaved runs each (ms):"
+    for sink in null file; do
+        for source in file pipe; do
+            printf '  from a %-4s to %-9s median %9s  worst %9s   runs %s\n' "$source" \
+                "$([ "$sink" = null ] && echo /dev/null || echo "a file")" \
+                "$(ms "$(median <"$work/stall.$source.$sink")")" \
+                "$(ms "$(sort -n "$work/stall.$source.$sink" | tail -n 1)")" \
+                "$(awk '{ printf "%.0f ", $1 / 1000 }' "$work/stall.$source.$sink")"
+        done
+        awk -v p="$(sort -n "$work/stall.pipe.$sink" | tail -n 1)" -v f="$(median <"$work/stall.file.$sink")" 'BEGIN {
+            printf "  worst pipe run / median file run: %.2fx (target at most 1.5x: %s)\n", p / f, (p <= 1.5 * f ? "met" : "MISSED") }'
+    done
+fi
+
+# --- the window -------------------------------------------------------------------------------
+e2e="$root/tests/e2e/large-clipboard-e2e.sh"
+window=${WINDOW:-auto}
+if [ "$window" = auto ]; then
+    window=0
+    if [ -x "$build/src/pelko" ] && command -v Xvfb >/dev/null 2>&1 && command -v xclip >/dev/null 2>&1 &&
+        command -v xdotool >/dev/null 2>&1; then
+        window=1
+    fi
+fi
+echo
+if [ "$window" = 1 ]; then
+    megabytes=${WINDOW_MEGABYTES:-100}
+    echo "the window quoting a $megabytes MB clipboard (tests/e2e/large-clipboard-e2e.sh):"
+    if PELKO_E2E_MEGABYTES=$megabytes bash "$e2e" "$build/src/pelko" "$work/window" >"$work/window.log" 2>&1; then
+        sed 's/^/  /' "$work/window/figures.txt"
+    else
+        echo "  FAILED (see the log below)"
+        sed 's/^/  /' "$work/window.log" | tail -n 20
+        exit 1
+    fi
+else
+    echo "the window: not measured (needs the GUI build and xvfb, xclip, xdotool; WINDOW=1 to insist)"
+fi

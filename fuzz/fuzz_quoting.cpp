@@ -1,5 +1,5 @@
 // Line conversion with options taken from the input: the one-pass conversions on UTF-16 and
-// UTF-8, the streaming one and the list-of-lines one must all give the same quotation, and
+// UTF-8, the streaming ones and the list-of-lines one must all give the same quotation, and
 // that quotation must be the one a plain reading of the rules builds.
 //
 // Input layout (fuzzinput.h reads it; a short input reads as zeros):
@@ -232,6 +232,32 @@ void checkStreaming(QByteArrayView utf8, const FuzzCase &c, const QByteArray &wh
         check(whole.startsWith(streamed), "the pieces before a refusal start the quotation");
 }
 
+// The text in pieces cut where characters end, every few characters, with empty pieces
+// between some of them, through Utf8QuoteStream.
+void checkPieceStream(QByteArrayView utf8, const FuzzCase &c, const QByteArray &whole)
+{
+    QByteArray streamed;
+    Utf8QuoteStream stream(c.options, c.rules, [&streamed](QByteArrayView piece) {
+        streamed += piece;
+        return true;
+    });
+    const int charactersPerPiece = 1 + c.stopAfterPieces % 5;
+    qsizetype start = 0;
+    int characters = 0;
+    for (qsizetype i = 0; i <= utf8.size(); ++i) {
+        const bool characterStarts = i == utf8.size() || (quint8(utf8[i]) & 0xC0) != 0x80;
+        if (!characterStarts || i == start || ++characters % charactersPerPiece != 0)
+            continue;
+        check(stream.write(utf8.sliced(start, i - start)), "the stream takes a piece");
+        if (characters % 3 == 0)
+            check(stream.write({}), "the stream takes an empty piece");
+        start = i;
+    }
+    check(stream.write(utf8.sliced(start)), "the stream takes the last piece");
+    check(stream.finish(), "the stream finishes");
+    check(streamed == whole, "Utf8QuoteStream in pieces == QuoteUtf8Text");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -258,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(utf8 == QuoteText(QString::fromUtf8(c.text), o, c.rules).toUtf8(),
               "QuoteUtf8Text == QuoteText(fromUtf8).toUtf8()");
         checkStreaming(c.text, c, utf8);
+        checkPieceStream(c.text, c, utf8);
     }
     return 0;
 }

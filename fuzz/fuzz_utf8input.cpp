@@ -1,7 +1,8 @@
 // pelko-quote's input handling on any bytes: standard input is read whole, from a pipe and from
 // a regular file, and checked for UTF-8. The fast validator must find the same first bad byte
 // as a decoder written straight from the table of well-formed byte sequences, from every
-// starting point, since its vector path depends on where blocks of 64 bytes fall.
+// starting point, since its vector path depends on where blocks of 64 bytes fall, and when the
+// text is checked in two pieces cut anywhere.
 
 #include "cli/standardstreams.h"
 #include "cli/utf8.h"
@@ -120,6 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QByteArrayView tail = bytes.sliced(from);
         check(indexOfInvalidUtf8(tail) == referenceIndexOfInvalid(tail),
               "indexOfInvalidUtf8 finds the first bad byte from any start");
+    }
+
+    // Input that arrives in pieces is checked up to the character the first piece leaves
+    // unfinished, then from there on: the first bad byte must be the same.
+    for (qsizetype cut = 0; cut <= bytes.size() && cut <= 8; ++cut) {
+        const qsizetype at = bytes.size() - cut;
+        const qsizetype checkedFirst = at - unfinishedCharacterLength(bytes.first(at));
+        check(checkedFirst >= at - 3, "at most three bytes are left unfinished");
+        qsizetype found = indexOfInvalidUtf8(bytes.first(checkedFirst));
+        if (found < 0) {
+            found = indexOfInvalidUtf8(bytes.sliced(checkedFirst));
+            found = found < 0 ? -1 : found + checkedFirst;
+        }
+        check(found == bad, "checking in two pieces finds the first bad byte");
     }
 
     const ReadResult piped = readThroughPipe(bytes);

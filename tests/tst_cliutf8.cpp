@@ -1,7 +1,9 @@
 // The filter's UTF-8 check against a plain decoder, on every short byte pattern that matters and
-// on random texts, at every position relative to the 64-byte blocks of the vector path.
+// on random texts, at every position relative to the 64-byte blocks of the vector path; and
+// input that arrives in pieces, checked and quoted piece by piece as if it came whole.
 
 #include "cli/utf8.h"
+#include "quoting/lineconversion.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -103,6 +105,11 @@ private slots:
     void everyEdgePatternAtEveryBlockPosition();
     void randomTexts();
     void longValidTexts();
+    void unfinishedCharacters_data();
+    void unfinishedCharacters();
+    void checkedInPiecesAsWhole();
+    void quotedInPiecesAsWhole();
+    void streamStopsWhenTheSinkRefuses();
 };
 
 void TestCliUtf8::examples_data()
@@ -206,6 +213,136 @@ void TestCliUtf8::longValidTexts()
         QCOMPARE(indexOfInvalidUtf8(text + "\xFF"), text.size());
         QCOMPARE(indexOfInvalidUtf8(text + "\xE3\x80"), text.size());
     }
+}
+
+void TestCliUtf8::unfinishedCharacters_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("unfinished");
+
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("ASCII") << QByteArray("ab") << 0;
+    QTest::newRow("a whole two-byte character") << QByteArray("a\xC3\xA9") << 0;
+    QTest::newRow("a lead byte of two") << QByteArray("a\xC3") << 1;
+    QTest::newRow("one byte of three") << QByteArray("a\xE6") << 1;
+    QTest::newRow("two bytes of three") << QByteArray("a\xE6\x97") << 2;
+    QTest::newRow("a whole three-byte character") << QByteArray("\xE6\x97\xA5") << 0;
+    QTest::newRow("three bytes of four") << QByteArray("\xF0\x9F\x98") << 3;
+    QTest::newRow("a whole four-byte character") << QByteArray("\xF0\x9F\x98\x80") << 0;
+    QTest::newRow("stray continuation bytes") << QByteArray("a\x80\x80") << 0;
+    QTest::newRow("four continuation bytes") << QByteArray("\x80\x80\x80\x80") << 0;
+    QTest::newRow("a lead byte after a whole character") << QByteArray("\xC3\xA9\xE6") << 1;
+    QTest::newRow("a lead byte that never starts a character") << QByteArray("a\xFF") << 1;
+}
+
+void TestCliUtf8::unfinishedCharacters()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, unfinished);
+    QCOMPARE(unfinishedCharacterLength(text), qsizetype(unfinished));
+}
+
+void TestCliUtf8::checkedInPiecesAsWhole()
+{
+    // Random texts cut at every point, checked as the filter checks a pipe's input: up to the
+    // unfinished character at the end of the first piece, then that character and the rest.
+    QRandomGenerator random(20261225);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int pieces = random.bounded(1, 12);
+        for (int i = 0; i < pieces; ++i) {
+            text += random.bounded(8) == 0 ? InvalidPieces[random.bounded(InvalidPieces.size())]
+                                           : ValidPieces[random.bounded(ValidPieces.size())];
+        }
+        const qsizetype expected = referenceIndexOfInvalid(text);
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            const QByteArrayView first = QByteArrayView(text).first(cut);
+            const qsizetype carried = unfinishedCharacterLength(first);
+            const qsizetype checkedFirst = cut - carried;
+            qsizetype found = indexOfInvalidUtf8(first.first(checkedFirst));
+            if (found < 0) {
+                found = indexOfInvalidUtf8(QByteArrayView(text).sliced(checkedFirst));
+                if (found >= 0)
+                    found += checkedFirst;
+            }
+            if (found != expected)
+                QFAIL(qPrintable(QStringLiteral("text %1 cut at %2: found %3, expected %4")
+                                     .arg(QString::fromLatin1(text.toHex(' ')))
+                                     .arg(cut)
+                                     .arg(found)
+                                     .arg(expected)));
+        }
+    }
+}
+
+void TestCliUtf8::quotedInPiecesAsWhole()
+{
+    // Lines, line ends of every kind and the blanks that packing removes, cut into pieces where
+    // characters end, under every line form and both sets of line rules.
+    const QByteArrayList parts{"a", "日本", " ", "\xE3\x80\x80", "\t", "\r", "\n", "\r\n", "😀", "<b>"};
+    QRandomGenerator random(1225);
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray text;
+        const int count = random.bounded(0, 40);
+        for (int i = 0; i < count; ++i)
+            text += parts[random.bounded(parts.size())];
+
+        QuoteOptions options;
+        options.Style = static_cast<LineStyle>(random.bounded(6));
+        options.Mark = random.bounded(4) == 0 ? NoneEntry() : QStringLiteral("＞");
+        options.Line = random.bounded(2) == 0 ? NoneEntry() : QStringLiteral("-=");
+        options.LineWidth = qint16(random.bounded(-1, 4));
+        options.SpaceWidth = qint16(random.bounded(0, 4));
+        options.Decorate = random.bounded(3) == 0;
+        options.Tags.TagB = {true, false, true};
+        options.Tags.TagData[2] = QStringLiteral("#FF0000");
+        options.LineEnd = random.bounded(2) == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        const LineBreakRules rules{random.bounded(2) == 0, random.bounded(2) == 0};
+        const QByteArray whole = QuoteUtf8Text(text, options, rules);
+
+        QByteArray streamed;
+        int sinkCalls = 0;
+        Utf8QuoteStream stream(options, rules, [&](QByteArrayView piece) {
+            streamed += piece;
+            ++sinkCalls;
+            return true;
+        });
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = std::min(text.size(), start + random.bounded(0, 6));
+            while (end < text.size() && (quint8(text[end]) & 0xC0) == 0x80)
+                ++end;
+            QVERIFY(stream.write(QByteArrayView(text).sliced(start, end - start)));
+            start = end;
+        }
+        QVERIFY(stream.finish());
+        if (streamed != whole)
+            QFAIL(qPrintable(
+                QStringLiteral("text %1, style %2: got %3, expected %4")
+                    .arg(QString::fromUtf8(text.toHex(' ')))
+                    .arg(int(options.Style))
+                    .arg(QString::fromUtf8(streamed.toHex(' ')), QString::fromUtf8(whole.toHex(' ')))));
+        QVERIFY(sinkCalls <= 1);
+        ++compared;
+    }
+    QCOMPARE(compared, 4000);
+}
+
+void TestCliUtf8::streamStopsWhenTheSinkRefuses()
+{
+    // A quotation larger than one piece of output: the sink's refusal stops the stream at once.
+    int calls = 0;
+    Utf8QuoteStream stream(QuoteOptions{}, PosixTextFileRules, [&calls](QByteArrayView piece) {
+        ++calls;
+        return piece.isEmpty();
+    });
+    const QByteArray line = QByteArray(1000, 'x') + '\n';
+    bool accepted = true;
+    for (int i = 0; i < 1000 && accepted; ++i)
+        accepted = stream.write(line);
+    QVERIFY(!accepted);
+    QVERIFY(!stream.finish());
+    QCOMPARE(calls, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliUtf8)

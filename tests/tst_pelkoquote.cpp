@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -68,6 +69,8 @@ QByteArray mixedText(qsizetype size)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Feed)
+
 class TestPelkoQuote : public QObject
 {
     Q_OBJECT
@@ -91,6 +94,9 @@ private slots:
     void charactersPassUnchanged();
     void largeInput_data();
     void largeInput();
+    void inputBeyondWhatIsHeld_data();
+    void inputBeyondWhatIsHeld();
+    void appendsBeyondWhatIsHeld();
     void fileFromItsCurrentOffset_data();
     void fileFromItsCurrentOffset();
     void fileWithoutSize();
@@ -100,6 +106,7 @@ private slots:
     void writeErrors();
     void closedPipe_data();
     void closedPipe();
+    void endsLikeAFilterBeforeHead();
     void readError();
     void outOfMemory();
     void usageErrors_data();
@@ -238,6 +245,9 @@ void TestPelkoQuote::options_data()
         << QStringList{u"--crlf"_s, u"--lf"_s} << text << QByteArray(">abc\n> def\n");
     QTest::newRow("option values may start with a dash")
         << QStringList{u"--mark"_s, u"--"_s} << text << QByteArray("--abc\n-- def\n");
+    QTest::newRow("-- alone ends the options") << QStringList{u"--"_s} << text << QByteArray(">abc\n> def\n");
+    QTest::newRow("-- after options")
+        << QStringList{u"--mark=|"_s, u"--"_s} << text << QByteArray("|abc\n| def\n");
 }
 
 void TestPelkoQuote::options()
@@ -633,6 +643,76 @@ void TestPelkoQuote::largeInput()
     }
 }
 
+void TestPelkoQuote::inputBeyondWhatIsHeld_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+
+    // A pipe's input beyond 16 MiB is checked and quoted in pieces of 1 MiB: characters, CR LF
+    // and packed blanks placed across those borders must come out as from a file.
+    constexpr qsizetype Held = 16 * 1024 * 1024;
+    constexpr qsizetype Piece = 1024 * 1024;
+    const QByteArray text = mixedText(24 * 1000 * 1000);
+    const QStringList plain{u"--mark=>"_s, u"--no-rule"_s, u"--style=0"_s, u"--no-html"_s};
+    QTest::newRow("24 MB of mixed lines") << plain << text;
+    QTest::newRow("24 MB, rule lines, packed, CR LF out")
+        << QStringList{u"--rule=-="_s, u"--rule-width=3"_s, u"--style=5"_s, u"--crlf"_s} << text;
+    for (const qsizetype border : {Held, Held + Piece, Held + 3 * Piece}) {
+        for (int before = 0; before <= 3; ++before) {
+            const QByteArray shifted(border - before, 'x');
+            QTest::addRow("a character %d bytes before the border at %lld", before, border)
+                << plain << QByteArray(shifted + "😀日\n" + QByteArray(Piece + 5, 'b') + "\n");
+        }
+        QByteArray crLf(border - 1, 'c');
+        crLf += "\r\n\r\r\n" + QByteArray(Piece, 'd') + "\r";
+        QTest::addRow("CR LF across the border at %lld", border) << plain << crLf;
+        QByteArray blanks(border - 7, 'e');
+        blanks += "\n " + ZS + ZS + "  f\n";
+        QTest::addRow("packed blanks across the border at %lld", border)
+            << QStringList{u"--style=1"_s} << QByteArray(blanks + QByteArray(Piece, 'g'));
+        QTest::addRow("an empty line at the border at %lld", border)
+            << plain << QByteArray(QByteArray(border - 1, 'h') + "\n\n\n");
+    }
+    QTest::newRow("one line of 24 MB") << plain << QByteArray(24 * 1000 * 1000, 'x');
+}
+
+void TestPelkoQuote::inputBeyondWhatIsHeld()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    const FilterRun fromFile = run(arguments, input, Feed::File);
+    const FilterRun fromPipe = run(arguments, input, Feed::Pipe);
+    QCOMPARE(fromFile.exitCode, 0);
+    QCOMPARE(fromPipe.err, QByteArray());
+    QCOMPARE(fromPipe.exitCode, 0);
+    QCOMPARE(fromPipe.out.size(), fromFile.out.size());
+    QVERIFY(fromPipe.out == fromFile.out);
+    if (arguments.startsWith(u"--mark=>"_s))
+        QVERIFY(fromFile.out == quotedByLines(QByteArray(input).replace("\r\n", "\n").replace('\r', '\n')));
+}
+
+void TestPelkoQuote::appendsBeyondWhatIsHeld()
+{
+    // "pelko-quote < big >> notes": the quotation of a long pipe's input is copied out of the
+    // temporary file onto an output opened for appending, after what the file held.
+    const QByteArray input = mixedText(20 * 1000 * 1000);
+    const QString output = m_home->filePath(u"notes"_s);
+    QFile notes(output);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    QCOMPARE(notes.write("earlier\n"), qint64(8));
+    notes.close();
+    const FilterRun result = run({}, input, Feed::Pipe, [&output](QProcess &process) {
+        process.setStandardOutputFile(output, QIODevice::Append);
+    });
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    const QByteArray written = notes.readAll();
+    QCOMPARE(written.size(), 8 + quotedByLines(input).size());
+    QVERIFY(written == "earlier\n" + quotedByLines(input));
+}
+
 void TestPelkoQuote::fileFromItsCurrentOffset_data()
 {
     QTest::addColumn<int>("offset");
@@ -721,6 +801,17 @@ void TestPelkoQuote::invalidUtf8_data()
         << QByteArray(valid + "\xC3\x28" + valid) << int(valid.size());
     QTest::newRow("truncated at the end of a megabyte")
         << QByteArray(valid + "\xF0\x9F\x98") << int(valid.size());
+    // Input from a pipe beyond 16 MiB is checked a piece at a time, and still nothing is written.
+    constexpr int Held = 16 * 1024 * 1024;
+    const QByteArray beyond = mixedText(Held + 3 * 1024 * 1024);
+    QTest::newRow("beyond what a pipe's input holds")
+        << QByteArray(beyond + "\xC3\x28" + valid) << int(beyond.size());
+    QTest::newRow("truncated at the end of a long input")
+        << QByteArray(beyond + "\xF0\x9F\x98") << int(beyond.size());
+    for (int before = 1; before <= 3; ++before) {
+        QTest::addRow("a bad character %d bytes before the border", before)
+            << QByteArray(QByteArray(Held - before, 'a') + "\xF0\x9F\x41" + valid) << Held - before;
+    }
 }
 
 void TestPelkoQuote::invalidUtf8()
@@ -742,22 +833,28 @@ void TestPelkoQuote::writeErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Feed>("feed");
 
-    QTest::newRow("one line") << QStringList{} << QByteArray("a\n");
-    QTest::newRow("rule lines around empty input") << QStringList{u"--rule=-"_s} << QByteArray();
-    QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000);
-    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray();
-    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray();
+    QTest::newRow("one line") << QStringList{} << QByteArray("a\n") << Feed::File;
+    QTest::newRow("rule lines around empty input")
+        << QStringList{u"--rule=-"_s} << QByteArray() << Feed::File;
+    QTest::newRow("several megabytes") << QStringList{} << mixedText(4 * 1000 * 1000) << Feed::File;
+    // Copied out of the temporary file that holds the quotation of a long pipe's input.
+    QTest::newRow("more of a pipe than is held")
+        << QStringList{} << mixedText(20 * 1000 * 1000) << Feed::Pipe;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray() << Feed::File;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray() << Feed::File;
 }
 
 void TestPelkoQuote::writeErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
+    QFETCH(Feed, feed);
 
     // /dev/full fails every write with ENOSPC, as a full disk does.
-    const FilterRun result = run(arguments, input, Feed::File,
-                                 [](QProcess &process) { process.setStandardOutputFile(u"/dev/full"_s); });
+    const FilterRun result =
+        run(arguments, input, feed, [](QProcess &process) { process.setStandardOutputFile(u"/dev/full"_s); });
     QVERIFY(result.normalExit);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: No space left on device\n"));
@@ -766,29 +863,73 @@ void TestPelkoQuote::writeErrors()
 void TestPelkoQuote::closedPipe_data()
 {
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Feed>("feed");
+    QTest::addColumn<bool>("sigpipeIgnored");
 
-    QTest::newRow("one line") << QByteArray("a\n");
-    QTest::newRow("more than a pipe holds") << mixedText(2 * 1000 * 1000);
+    for (const bool ignored : {false, true}) {
+        const char *how = ignored ? ", SIGPIPE ignored" : "";
+        QTest::addRow("one line%s", how) << QByteArray("a\n") << Feed::File << ignored;
+        QTest::addRow("more than a pipe holds%s", how) << mixedText(2 * 1000 * 1000) << Feed::File << ignored;
+        QTest::addRow("more of a pipe's input than is held%s", how)
+            << mixedText(20 * 1000 * 1000) << Feed::Pipe << ignored;
+    }
 }
 
 void TestPelkoQuote::closedPipe()
 {
     QFETCH(QByteArray, input);
+    QFETCH(Feed, feed);
+    QFETCH(bool, sigpipeIgnored);
 
-    // Standard output is a pipe whose reader has gone: every write fails with EPIPE, and the
-    // program must not die of SIGPIPE (QProcess restores its default action in the child).
+    // Standard output is a pipe whose reader has gone. With SIGPIPE at its default action
+    // (QProcess restores it in the child) the filter ends by that signal and says nothing, as
+    // every filter does; a program that ignores SIGPIPE and starts the filter sees the failed
+    // write reported instead.
     int ends[2];
     QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);
     const int writeEnd = ends[1];
-    const FilterRun result = run({}, input, Feed::File, [writeEnd](QProcess &process) {
-        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    const FilterRun result = run({}, input, feed, [writeEnd, sigpipeIgnored](QProcess &process) {
+        process.setChildProcessModifier([writeEnd, sigpipeIgnored] {
+            ::dup2(writeEnd, STDOUT_FILENO);
+            if (sigpipeIgnored)
+                std::signal(SIGPIPE, SIG_IGN);
+        });
     });
     ::close(writeEnd);
 
-    QVERIFY(result.normalExit);
-    QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: Broken pipe\n"));
+    if (sigpipeIgnored) {
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("pelko-quote: cannot write standard output: Broken pipe\n"));
+        return;
+    }
+    QVERIFY(!result.normalExit);
+    QCOMPARE(result.exitCode, SIGPIPE);
+    QCOMPARE(result.err, QByteArray());
+}
+
+void TestPelkoQuote::endsLikeAFilterBeforeHead()
+{
+    // What a user types: the shell reports a filter that SIGPIPE ended as 128 + 13.
+    const QString input = m_home->filePath(u"big"_s);
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(mixedText(4 * 1000 * 1000)) > 0);
+    file.close();
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    shell.setProcessEnvironment(environment);
+    shell.start(u"bash"_s, {u"-c"_s, u"\"$0\" < \"$1\" | head -n 2; echo \"status ${PIPESTATUS[0]}\""_s,
+                            QStringLiteral(PELKO_QUOTE_PATH), input});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(shell.readAllStandardError(), QByteArray());
+    const QByteArrayList lines = shell.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith('>'));
+    QCOMPARE(lines[2], "status 141"_ba);
 }
 
 void TestPelkoQuote::readError()
@@ -852,7 +993,12 @@ void TestPelkoQuote::usageErrors_data()
         << QStringList{u"notes.txt"_s}
         << u"unexpected argument \"notes.txt\": the text to quote comes from standard input"_s;
     QTest::newRow("a lone dash") << QStringList{u"-"_s} << u"unexpected argument \"-\""_s;
-    QTest::newRow("end of options") << QStringList{u"--"_s} << u"unexpected argument \"--\""_s;
+    QTest::newRow("an argument after the end of options")
+        << QStringList{u"--"_s, u"notes.txt"_s} << u"unexpected argument \"notes.txt\""_s;
+    QTest::newRow("an option after the end of options")
+        << QStringList{u"--mark=|"_s, u"--"_s, u"--html"_s} << u"unexpected argument \"--html\""_s;
+    QTest::newRow("a second end of options")
+        << QStringList{u"--"_s, u"--"_s} << u"unexpected argument \"--\""_s;
 }
 
 void TestPelkoQuote::usageErrors()

@@ -10,6 +10,7 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -70,6 +72,7 @@ private slots:
     void shellOpenerOutcome_data();
     void shellOpenerOutcome();
     void clipboardRoundTrip();
+    void clipboardServesItsUtf8Copy();
     void trayActivations();
     void trayMenu();
     void trayPictures();
@@ -384,6 +387,23 @@ void TestPlatform::clipboardRoundTrip()
     QCOMPARE(clipboard.text(), u"引用\n①"_s);
     clipboard.clear();
     QCOMPARE(clipboard.text(), QString());
+}
+
+void TestPlatform::clipboardServesItsUtf8Copy()
+{
+    // A quotation handed over in UTF-8 is the very copy the clipboard serves: every request for
+    // the bytes shares it, and none makes a copy in another encoding.
+    QtClipboard clipboard;
+    const QByteArray utf8 = u"引用\n😀 text\n"_s.toUtf8().repeated(1000);
+    clipboard.setUtf8Text(utf8);
+    const QMimeData *served = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    QVERIFY(served);
+    QCOMPARE(served->formats(), QStringList{u"text/plain"_s});
+    const QByteArray bytes = served->data(u"text/plain"_s);
+    QCOMPARE(bytes, utf8);
+    QCOMPARE(bytes.constData(), utf8.constData());
+    QVERIFY(!served->hasFormat(u"text/html"_s));
+    QCOMPARE(clipboard.text(), QString::fromUtf8(utf8));
 }
 
 void TestPlatform::trayActivations()

@@ -272,9 +272,15 @@ ParsedArguments parseFilterArguments(const QStringList &arguments)
 {
     ParsedArguments parsed;
     FilterArguments &result = parsed.arguments;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument.size() < 2 || !argument.startsWith(u'-') || argument == u"--"_s) {
+        // "--" ends the options; the filter takes no other arguments after it either.
+        if (argument == u"--"_s && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || argument.size() < 2 || !argument.startsWith(u'-')) {
             parsed.error =
                 u"unexpected argument \"%1\": the text to quote comes from standard input"_s.arg(argument);
             return parsed;
@@ -365,11 +371,14 @@ QString filterHelpText(const QString &storeFile)
     }
     text += u"\n"
             u"Options take their value as the next argument or after \"=\" (--mark='>');\n"
-            u"a later option overrides an earlier one.\n"
+            u"a later option overrides an earlier one; \"--\" ends the options.\n"
             u"\n"
             u"Input lines may end with LF, CR LF or CR; a line end at the very end adds no\n"
             u"empty line. Characters are never replaced: input that is not valid UTF-8 is\n"
             u"refused.\n"
+            u"\n"
+            u"Input from a pipe beyond 16 MiB is quoted into a temporary file in $TMPDIR\n"
+            u"(default /tmp) until all of it has been checked.\n"
             u"\n"
             u"Exit status: 0 when done, 1 when reading or writing failed, 2 for a usage error\n"
             u"or input that is not valid UTF-8 (nothing is written then).\n"_s;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -75,12 +76,150 @@ int writeText(const QString &text)
     return closeStandardOutput();
 }
 
+// Input read from a pipe is held whole up to this size. Beyond it, the quotation is kept in
+// a temporary file until the last byte has been checked, so that input that is not valid UTF-8
+// still writes nothing, and memory stays bounded whatever the size of the input.
+constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
+constexpr qsizetype InputPiece = 1024 * 1024;
+
+int invalidInput(qsizetype at)
+{
+    report(u"standard input is not valid UTF-8 at byte %1"_s.arg(at));
+    return Refused;
+}
+
+int readFailure(int error)
+{
+    report(u"cannot read standard input: "_s + systemError(error));
+    return IoFailure;
+}
+
+int notEnoughMemory()
+{
+    // The pieces around the lines (a long rule text repeated many times, say) are built
+    // before anything is written, so standard output is still empty.
+    report(u"not enough memory for the quotation"_s);
+    return IoFailure;
+}
+
+int quoteWhole(const StandardInput &input, const QuoteOptions &options)
+{
+    if (input.error())
+        return readFailure(input.error());
+    if (const qsizetype bad = indexOfInvalidUtf8(input.bytes()); bad >= 0)
+        return invalidInput(bad);
+
+    int writeError = 0;
+    bool written = false;
+    try {
+        written =
+            QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
+                writeError = writeAll(STDOUT_FILENO, piece);
+                return writeError == 0;
+            });
+    } catch (const std::bad_alloc &) {
+        return notEnoughMemory();
+    }
+    if (!written)
+        return writeFailure(writeError);
+    return closeStandardOutput();
+}
+
+// Checks and quotes the input a piece at a time into an unlinked temporary file, and copies
+// that to standard output once the whole input has proved valid. Without a temporary file,
+// the rest of the input is read into memory instead.
+int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
+{
+    QString folder;
+    const int spool = openUnlinkedTemporaryFile(&folder);
+    if (spool < 0) {
+        input.readRest(STDIN_FILENO);
+        return quoteWhole(input, options);
+    }
+    auto spoolFailure = [&folder](int error) {
+        report(u"cannot keep the quotation in a temporary file in %1: %2"_s.arg(folder, systemError(error)));
+        return IoFailure;
+    };
+
+    int spoolError = 0;
+    std::unique_ptr<BackgroundWriter> writer;
+    std::unique_ptr<Utf8QuoteStream> stream;
+    try {
+        writer = std::make_unique<BackgroundWriter>(spool);
+        stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
+                                                   [&writer, &spoolError](QByteArrayView piece) {
+                                                       if (writer->write(piece))
+                                                           return true;
+                                                       spoolError = writer->finish();
+                                                       return false;
+                                                   });
+    } catch (const std::bad_alloc &) {
+        return notEnoughMemory();
+    }
+
+    // Hands on the whole characters of text and returns how many bytes at its end start a
+    // character that the next piece finishes; -1 after a failure, which is reported.
+    qsizetype checked = 0; // bytes of input found valid so far
+    int status = Success;
+    auto take = [&](QByteArrayView text, bool last) -> qsizetype {
+        const qsizetype unfinished = last ? 0 : unfinishedCharacterLength(text);
+        const QByteArrayView whole = text.first(text.size() - unfinished);
+        if (const qsizetype bad = indexOfInvalidUtf8(whole); bad >= 0) {
+            status = invalidInput(checked + bad);
+            return -1;
+        }
+        checked += whole.size();
+        if (!stream->write(whole)) {
+            status = spoolFailure(spoolError);
+            return -1;
+        }
+        return unfinished;
+    };
+
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[InputPiece + 4]);
+    if (!buffer)
+        return notEnoughMemory();
+    qsizetype carried = take(input.bytes(), false);
+    if (carried < 0)
+        return status;
+    std::memcpy(buffer.get(), input.bytes().data() + input.bytes().size() - carried, size_t(carried));
+    input.release();
+    for (;;) {
+        const qsizetype count = readFully(STDIN_FILENO, buffer.get() + carried, InputPiece);
+        if (count < 0)
+            return readFailure(errno);
+        const bool last = count == 0;
+        const qsizetype held = carried + count;
+        carried = take(QByteArrayView(buffer.get(), held), last);
+        if (carried < 0)
+            return status;
+        if (last)
+            break;
+        std::memmove(buffer.get(), buffer.get() + held - carried, size_t(carried));
+    }
+    if (!stream->finish())
+        return spoolFailure(spoolError);
+    if (const int error = writer->finish())
+        return spoolFailure(error);
+    stream.reset();
+    writer.reset();
+    buffer.reset();
+
+    bool readFailed = false;
+    if (const int error = copyFileTo(spool, STDOUT_FILENO, &readFailed))
+        return readFailed ? spoolFailure(error) : writeFailure(error);
+    ::close(spool);
+    return closeStandardOutput();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // A reader that goes away must show up as a failed write (EPIPE), not end the program quietly.
-    std::signal(SIGPIPE, SIG_IGN);
+    // SIGPIPE keeps the action the program was started with: by default a reader that goes
+    // away ("pelko-quote < file | head") ends the filter quietly, with the status a shell
+    // expects of it, as it ends every other filter. Where it was ignored, the write fails
+    // with EPIPE and that is reported like any other write error.
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -114,31 +253,8 @@ int main(int argc, char **argv)
     }
 
     std::signal(SIGBUS, onBusError);
-    const StandardInput input(STDIN_FILENO);
-    if (input.error()) {
-        report(u"cannot read standard input: "_s + systemError(input.error()));
-        return IoFailure;
-    }
-    if (const qsizetype bad = indexOfInvalidUtf8(input.bytes()); bad >= 0) {
-        report(u"standard input is not valid UTF-8 at byte %1"_s.arg(bad));
-        return Refused;
-    }
-
-    int writeError = 0;
-    bool written = false;
-    try {
-        written =
-            QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
-                writeError = writeAll(STDOUT_FILENO, piece);
-                return writeError == 0;
-            });
-    } catch (const std::bad_alloc &) {
-        // The pieces around the lines (a long rule text repeated many times, say) are
-        // built before anything is written, so standard output is still empty.
-        report(u"not enough memory for the quotation"_s);
-        return IoFailure;
-    }
-    if (!written)
-        return writeFailure(writeError);
-    return closeStandardOutput();
+    StandardInput input(STDIN_FILENO, InputHeldWhole);
+    if (!input.error() && !input.atEnd())
+        return quoteThroughTemporaryFile(input, options);
+    return quoteWhole(input, options);
 }

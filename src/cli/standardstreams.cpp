@@ -1,10 +1,19 @@
 #include "cli/standardstreams.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace pelko {
@@ -29,16 +38,24 @@ void adviseHugePages(char *buffer, qsizetype size)
 
 } // namespace
 
-StandardInput::StandardInput(int fd)
+StandardInput::StandardInput(int fd, qsizetype readLimit)
 {
     if (!map(fd))
-        read(fd);
+        read(fd, readLimit);
 }
 
 StandardInput::~StandardInput()
 {
+    release();
+}
+
+void StandardInput::release()
+{
     if (m_mapping)
         munmap(m_mapping, static_cast<size_t>(m_mappingSize));
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+    m_bytes = {};
 }
 
 bool StandardInput::map(int fd)
@@ -71,14 +88,32 @@ bool StandardInput::map(int fd)
     return true;
 }
 
-void StandardInput::read(int fd)
+void StandardInput::read(int fd, qsizetype readLimit)
 {
     // A larger pipe buffer lets the writer run further ahead between two reads.
     (void)fcntl(fd, F_SETPIPE_SZ, PipeSize);
-    qsizetype used = 0;
+    readMore(fd, readLimit);
+}
+
+void StandardInput::readRest(int fd)
+{
+    if (!m_atEnd && !m_error)
+        readMore(fd, -1);
+}
+
+void StandardInput::readMore(int fd, qsizetype readLimit)
+{
+    qsizetype used = m_bytes.size();
+    m_atEnd = true;
     for (;;) {
+        if (used == readLimit) {
+            m_atEnd = false;
+            break;
+        }
         if (used == m_mappingSize) {
-            const qsizetype grown = m_mappingSize ? m_mappingSize * 2 : ReadStart;
+            qsizetype grown = m_mappingSize ? m_mappingSize * 2 : ReadStart;
+            if (readLimit >= 0)
+                grown = std::min(grown, readLimit);
             void *memory = m_mapping ? mremap(m_mapping, static_cast<size_t>(m_mappingSize),
                                               static_cast<size_t>(grown), MREMAP_MAYMOVE)
                                      : mmap(nullptr, static_cast<size_t>(grown), PROT_READ | PROT_WRITE,
@@ -105,6 +140,199 @@ void StandardInput::read(int fd)
         used += count;
     }
     m_bytes = QByteArrayView(static_cast<const char *>(m_mapping), used);
+}
+
+qsizetype readFully(int fd, char *buffer, qsizetype size)
+{
+    qsizetype used = 0;
+    while (used < size) {
+        const ssize_t count =
+            ::read(fd, buffer + used, static_cast<size_t>(std::min(size - used, MaxTransfer)));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (count == 0)
+            break;
+        used += count;
+    }
+    return used;
+}
+
+int openUnlinkedTemporaryFile(QString *folder)
+{
+    QStringList folders;
+    if (const QString temporary = qEnvironmentVariable("TMPDIR"); temporary.startsWith(u'/'))
+        folders.append(temporary);
+    folders.append(QStringLiteral("/tmp"));
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(u'/'))
+        folders.append(runtime);
+    for (const QString &candidate : std::as_const(folders)) {
+        *folder = candidate;
+        const QByteArray path = candidate.toLocal8Bit();
+        int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // A file system without O_TMPFILE: a named file, unlinked at once.
+            QByteArray name = path + "/pelko-quote-XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(name.constData());
+        }
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+int copyFileTo(int file, int fd, bool *readFailed)
+{
+    *readFailed = false;
+    struct stat status;
+    if (fstat(file, &status) != 0) {
+        *readFailed = true;
+        return errno;
+    }
+    // sendfile(2) copies inside the kernel; outputs that it cannot write to (a terminal, say)
+    // are written the ordinary way.
+    off_t offset = 0;
+    while (offset < status.st_size) {
+        const ssize_t count = ::sendfile(
+            fd, file, &offset, static_cast<size_t>(std::min<off_t>(status.st_size - offset, MaxTransfer)));
+        if (count > 0)
+            continue;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EINVAL || errno == ENOSYS))
+            break;
+        if (count == 0) { // the file is shorter than it was
+            *readFailed = true;
+            return EIO;
+        }
+        return errno;
+    }
+    constexpr qsizetype BufferSize = 1024 * 1024;
+    std::unique_ptr<char[]> buffer;
+    while (offset < status.st_size) {
+        if (!buffer)
+            buffer = std::make_unique<char[]>(BufferSize);
+        const ssize_t count = ::pread(file, buffer.get(), BufferSize, offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            *readFailed = true;
+            return count < 0 ? errno : EIO;
+        }
+        if (const int error = writeAll(fd, QByteArrayView(buffer.get(), count)))
+            return error;
+        offset += count;
+    }
+    return 0;
+}
+
+struct BackgroundWriter::Shared
+{
+    static constexpr int BufferCount = 16;
+    static constexpr qsizetype BufferSize = 256 * 1024;
+
+    struct Buffer
+    {
+        std::unique_ptr<char[]> data = std::make_unique<char[]>(BufferSize);
+        qsizetype used = 0;
+    };
+
+    explicit Shared(int fd)
+        : fd(fd)
+    {}
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return full > 0 || stopping; });
+            if (full == 0)
+                return;
+            Buffer &buffer = buffers[first];
+            lock.unlock();
+            const int result = error ? error : writeAll(fd, QByteArrayView(buffer.data.get(), buffer.used));
+            lock.lock();
+            error = result;
+            first = (first + 1) % BufferCount;
+            --full;
+            changed.notify_all();
+        }
+    }
+
+    const int fd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    Buffer buffers[BufferCount];
+    int first = 0; // the oldest full buffer
+    int full = 0;  // full buffers, from first on
+    int error = 0;
+    bool stopping = false;
+    std::thread thread;
+};
+
+BackgroundWriter::BackgroundWriter(int fd)
+    : m_shared(std::make_unique<Shared>(fd))
+{
+    try {
+        m_shared->thread = std::thread([shared = m_shared.get()] { shared->run(); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a limit on processes, say): the pieces are written at once.
+    }
+}
+
+BackgroundWriter::~BackgroundWriter()
+{
+    finish();
+}
+
+bool BackgroundWriter::write(QByteArrayView data)
+{
+    Shared &shared = *m_shared;
+    if (!shared.thread.joinable()) {
+        if (!shared.error)
+            shared.error = writeAll(shared.fd, data);
+        return shared.error == 0;
+    }
+    while (!data.isEmpty()) {
+        int slot;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait(lock,
+                                [&shared] { return shared.full < Shared::BufferCount || shared.error; });
+            if (shared.error)
+                return false;
+            // The thread reads only the full buffers, so this one is the caller's until it is counted.
+            slot = (shared.first + shared.full) % Shared::BufferCount;
+        }
+        Shared::Buffer &buffer = shared.buffers[slot];
+        buffer.used = std::min(data.size(), Shared::BufferSize);
+        std::memcpy(buffer.data.get(), data.data(), static_cast<size_t>(buffer.used));
+        data = data.sliced(buffer.used);
+        {
+            const std::lock_guard lock(shared.mutex);
+            ++shared.full;
+        }
+        shared.changed.notify_all();
+    }
+    return true;
+}
+
+int BackgroundWriter::finish()
+{
+    Shared &shared = *m_shared;
+    if (shared.thread.joinable()) {
+        {
+            const std::lock_guard lock(shared.mutex);
+            shared.stopping = true;
+        }
+        shared.changed.notify_all();
+        shared.thread.join();
+    }
+    return shared.error;
 }
 
 int writeAll(int fd, QByteArrayView data)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
+#include <memory>
 
 namespace pelko {
 
@@ -15,22 +17,64 @@ namespace pelko {
 class StandardInput
 {
 public:
-    explicit StandardInput(int fd);
+    // Input that is read, not mapped, stops after readLimit bytes when one is given; atEnd()
+    // then tells whether the descriptor has more.
+    explicit StandardInput(int fd, qsizetype readLimit = -1);
     ~StandardInput();
     StandardInput(const StandardInput &) = delete;
     StandardInput &operator=(const StandardInput &) = delete;
 
     QByteArrayView bytes() const { return m_bytes; }
     int error() const { return m_error; } // 0, or the errno of the read that failed
+    bool atEnd() const { return m_atEnd; }
+    // Reads on to the end, without a limit, what a limited read left.
+    void readRest(int fd);
+    // Gives the memory back; bytes() is empty afterwards.
+    void release();
 
 private:
     bool map(int fd);
-    void read(int fd);
+    void read(int fd, qsizetype readLimit);
+    void readMore(int fd, qsizetype readLimit);
 
     void *m_mapping = nullptr; // the file, or the memory it was read into
     qsizetype m_mappingSize = 0;
     QByteArrayView m_bytes;
     int m_error = 0;
+    bool m_atEnd = true;
+};
+
+// Reads into buffer until it is full or the input ends; the count read, or -1 with errno set.
+qsizetype readFully(int fd, char *buffer, qsizetype size);
+
+// Opens a new temporary file that no name leads to, so that it goes with the last descriptor
+// whatever way the program ends: in $TMPDIR, else /tmp, else $XDG_RUNTIME_DIR. Returns the
+// descriptor or -1; folder is set to where the file is or, on failure, to the last folder tried.
+int openUnlinkedTemporaryFile(QString *folder);
+
+// Copies file (a regular file) from its start to its end onto fd; 0 or the errno of the
+// failure, with readFailed set when reading the file failed.
+int copyFileTo(int file, int fd, bool *readFailed);
+
+// Writes pieces of data to a file descriptor from a thread of its own, so that the program
+// makes the next pieces while the kernel takes the last ones. A few buffers are used over and
+// over: the memory stays bounded and is not handed back to the kernel between pieces.
+class BackgroundWriter
+{
+public:
+    explicit BackgroundWriter(int fd);
+    ~BackgroundWriter(); // waits for what is queued
+    BackgroundWriter(const BackgroundWriter &) = delete;
+    BackgroundWriter &operator=(const BackgroundWriter &) = delete;
+
+    // Queues a copy of data, waiting for a free buffer; false once a write has failed.
+    bool write(QByteArrayView data);
+    // Waits until everything queued is written; 0 or the errno of the write that failed.
+    int finish();
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
 };
 
 // Writes all of data with write(2), retrying partial and interrupted writes; 0 or the errno

@@ -206,4 +206,17 @@ qsizetype indexOfInvalidUtf8(QByteArrayView text)
     return scalarIndexOfInvalid(begin, from, end);
 }
 
+qsizetype unfinishedCharacterLength(QByteArrayView text)
+{
+    const auto *end = reinterpret_cast<const Byte *>(text.data()) + text.size();
+    for (qsizetype back = 1; back <= 3 && back <= text.size(); ++back) {
+        const Byte b = end[-back];
+        if (isContinuation(b))
+            continue;
+        const qsizetype needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return needed > back ? back : 0;
+    }
+    return 0;
+}
+
 } // namespace pelko

@@ -131,6 +131,20 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
     }
 }
 
+std::optional<QByteArray> QuoteUtf8IfItFits(QString text, const QuoteOptions &options)
+{
+    if (!QuotationFits(QuotationSizeBound(text, options)))
+        return std::nullopt;
+    try {
+        // The text in UTF-16 goes as soon as it is in UTF-8, before the quotation is made.
+        const QByteArray utf8 = text.toUtf8();
+        text = QString();
+        return QuoteUtf8Text(utf8, options, PlatformTextRules);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+}
+
 QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,
                             const SettingsStore &store, const std::function<void(QuoteOutcome)> &decided)
 {
@@ -140,11 +154,14 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
     };
     // Reading a large clipboard from another program takes time too.
     BusyCursor busy;
+    // Quoted in UTF-8, the encoding the clipboard serves, so that it keeps one copy; a text
+    // with a lone surrogate, which UTF-8 cannot carry, is quoted and handed over as it is.
+    std::optional<QByteArray> utf8Result;
     std::optional<QString> result;
     {
         // The source text goes before the confirmation, which waits for the user while the
         // clipboard serves the result.
-        const QString text = clipboard.text();
+        QString text = clipboard.text();
         if (text.isEmpty()) {
             busy.release();
             decide(QuoteOutcome::EmptyClipboard);
@@ -153,9 +170,13 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
             return QuoteOutcome::EmptyClipboard;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-        result = QuoteIfItFits(text, GatherQuoteOptions(choices, store, choices.Decorate, lineEnd));
+        const QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+        if (QStringView(text).isValidUtf16())
+            utf8Result = QuoteUtf8IfItFits(std::move(text), options);
+        else
+            result = QuoteIfItFits(text, options);
     }
-    if (!result) {
+    if (!utf8Result && !result) {
         busy.release();
         decide(QuoteOutcome::TooLarge);
         dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
@@ -163,7 +184,11 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
     }
 
     clipboard.clear();
-    clipboard.setText(*result);
+    if (utf8Result)
+        clipboard.setUtf8Text(*utf8Result);
+    else
+        clipboard.setText(*result);
+    utf8Result.reset();
     result.reset();
     busy.release();
     decide(QuoteOutcome::Quoted);

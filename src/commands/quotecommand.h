@@ -28,6 +28,10 @@ bool QuotationFits(qsizetype codeUnits);
 
 // QuoteText(text, options, PlatformTextRules), or nullopt when the quotation does not fit.
 std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &options);
+// The same quotation in UTF-8, made from the text's UTF-8 form; the text is given up on the
+// way so that it and the quotation are not held in UTF-16 at once. A lone surrogate in the
+// text, which UTF-8 cannot carry, would be replaced: such texts go through QuoteIfItFits.
+std::optional<QByteArray> QuoteUtf8IfItFits(QString text, const QuoteOptions &options);
 
 // How one run of the quote command ended.
 enum class QuoteOutcome {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace pelko {
@@ -18,6 +19,9 @@ public:
     // Whether the last text() came back empty only because the desktop lets the program
     // read the clipboard while one of its windows is active, and none was.
     virtual bool readNeededFocus() const { return false; }
+    // The same text given as UTF-8. A clipboard that serves UTF-8 may keep these bytes and hand
+    // them out as they are, instead of a copy in another encoding for every paste.
+    virtual void setUtf8Text(const QByteArray &utf8) { setText(QString::fromUtf8(utf8)); }
 };
 
 } // namespace pelko

@@ -73,4 +73,9 @@ void DesktopClipboard::setText(const QString &text)
     current().setText(text);
 }
 
+void DesktopClipboard::setUtf8Text(const QByteArray &utf8)
+{
+    current().setUtf8Text(utf8);
+}
+
 } // namespace pelko

@@ -22,6 +22,7 @@ public:
     QString text() const override;
     void clear() override;
     void setText(const QString &text) override;
+    void setUtf8Text(const QByteArray &utf8) override;
     bool readNeededFocus() const override { return m_readNeededFocus; }
 
     // Whether the data-control route is in use, for the log.

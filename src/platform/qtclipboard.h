@@ -11,6 +11,7 @@ public:
     QString text() const override;
     void clear() override;
     void setText(const QString &text) override;
+    void setUtf8Text(const QByteArray &utf8) override;
 };
 
 } // namespace pelko

@@ -592,6 +592,11 @@ void WaylandDataControlClipboard::clear()
 
 void WaylandDataControlClipboard::setText(const QString &text)
 {
+    setUtf8Text(text.toUtf8());
+}
+
+void WaylandDataControlClipboard::setUtf8Text(const QByteArray &utf8)
+{
     Connection &connection = *m_connection;
     if (connection.broken)
         return;
@@ -604,7 +609,8 @@ void WaylandDataControlClipboard::setText(const QString &text)
     for (const QString &type : offeredTypes())
         wl_proxy_marshal_flags(source, Offer, nullptr, versionOf(source), 0, type.toLatin1().constData());
     connection.setSelection(source);
-    connection.sourceText = text.toUtf8();
+    // Every paste is served from this one copy.
+    connection.sourceText = utf8;
 }
 
 } // namespace pelko

@@ -31,6 +31,7 @@ public:
     QString text() const override;
     void clear() override;
     void setText(const QString &text) override;
+    void setUtf8Text(const QByteArray &utf8) override;
 
     // The manager interface in use, for the log: "ext_data_control_manager_v1" or
     // "zwlr_data_control_manager_v1".

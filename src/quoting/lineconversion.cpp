@@ -413,6 +413,7 @@ public:
         flush();
         return m_ok;
     }
+    bool ok() const { return m_ok; }
 
 private:
     void flush()
@@ -501,6 +502,115 @@ bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRu
     SinkOutput out(sink);
     quote(utf8.data(), utf8.size(), frame, rules, out);
     return out.finish();
+}
+
+struct Utf8QuoteStream::State
+{
+    State(const QuoteOptions &options, LineBreakRules lineRules,
+          std::function<bool(QByteArrayView)> sinkFunction)
+        : frame(options)
+        , prefix(frame.prefix)
+        , joint(frame.suffix + frame.prefix)
+        , rules(lineRules)
+        , sink(std::move(sinkFunction))
+        , out(sink)
+    {
+        out.put(frame.ruleLine.constData(), frame.ruleLine.size());
+    }
+
+    // Puts the start of a line, the first time the line shows a character or its line end.
+    void startLine()
+    {
+        const Piece<char> &start = anyLine ? joint : prefix;
+        out.reserveLine(start.size());
+        out.putPiece(start);
+        anyLine = true;
+        lineStarted = true;
+        skippingBlanks = frame.packed;
+    }
+
+    void write(const char *p, const char *end)
+    {
+        if (p == end)
+            return;
+        if (pendingCr) {
+            // A CR ended the previous piece; an LF here belongs to its line end.
+            pendingCr = false;
+            if (*p == '\n')
+                ++p;
+        }
+        const char *const base = p;
+        const qsizetype size = end - base;
+        while (p != end) {
+            if (!lineStarted)
+                startLine();
+            if (skippingBlanks) {
+                p = Encoding<char>::skipLeadingBlanks(p, end);
+                if (p == end)
+                    return;
+                skippingBlanks = false;
+            }
+            const char *lineEnd = base + findLineEnd(base, size, p - base, rules.LoneLfEndsLine);
+            out.reserveLine(lineEnd - p);
+            out.putText(p, lineEnd - p, end);
+            if (lineEnd == end)
+                return;
+            lineStarted = false;
+            if (*lineEnd == '\r') {
+                if (lineEnd + 1 == end) {
+                    pendingCr = true;
+                    return;
+                }
+                if (lineEnd[1] == '\n')
+                    ++lineEnd;
+            }
+            p = lineEnd + 1;
+        }
+    }
+
+    bool finish()
+    {
+        // The text reads as if a line end followed it, unless the rules let a final line end
+        // close the last line.
+        if (!lineStarted && !rules.FinalBreakEndsText)
+            startLine();
+        if (anyLine) {
+            const Piece<char> suffix(frame.suffix);
+            out.reserveLine(suffix.size());
+            out.putPiece(suffix);
+        }
+        out.put(frame.ruleLine.constData(), frame.ruleLine.size());
+        return out.finish();
+    }
+
+    const Frame<char> frame;
+    const Piece<char> prefix;
+    const Piece<char> joint;
+    const LineBreakRules rules;
+    const std::function<bool(QByteArrayView)> sink;
+    SinkOutput out;
+    bool anyLine = false;        // a line has been started
+    bool lineStarted = false;    // the current line's start has been put
+    bool skippingBlanks = false; // packing, and no character of the current line put yet
+    bool pendingCr = false;      // the last piece ended with a CR
+};
+
+Utf8QuoteStream::Utf8QuoteStream(const QuoteOptions &options, LineBreakRules rules,
+                                 std::function<bool(QByteArrayView)> sink)
+    : m_state(std::make_unique<State>(options, rules, std::move(sink)))
+{}
+
+Utf8QuoteStream::~Utf8QuoteStream() = default;
+
+bool Utf8QuoteStream::write(QByteArrayView piece)
+{
+    m_state->write(piece.data(), piece.data() + piece.size());
+    return m_state->out.ok();
+}
+
+bool Utf8QuoteStream::finish()
+{
+    return m_state->finish();
 }
 
 } // namespace pelko

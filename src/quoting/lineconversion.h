@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace pelko {
 
@@ -58,5 +59,29 @@ QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineB
 // of building it whole; stops and returns false as soon as sink returns false.
 bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
                    const std::function<bool(QByteArrayView)> &sink);
+
+// The same conversion on UTF-8 text that arrives in pieces, for texts too large to be held
+// whole: the pieces written one after the other give exactly what QuoteUtf8Text gives for
+// their concatenation. Every piece must end where a character ends; a line, a CR LF or the
+// blanks that packing removes may run across pieces. The result goes to sink in pieces of
+// about a quarter megabyte.
+class Utf8QuoteStream
+{
+public:
+    Utf8QuoteStream(const QuoteOptions &options, LineBreakRules rules,
+                    std::function<bool(QByteArrayView)> sink);
+    ~Utf8QuoteStream();
+    Utf8QuoteStream(const Utf8QuoteStream &) = delete;
+    Utf8QuoteStream &operator=(const Utf8QuoteStream &) = delete;
+
+    // Quotes the next piece of the text; false as soon as sink has returned false.
+    bool write(QByteArrayView piece);
+    // Ends the text: writes what follows its last line and hands everything left to sink.
+    bool finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace pelko

@@ -185,6 +185,8 @@ xdotool click 1
 wait_for 120 confirmation >/dev/null || die "no confirmation appeared (see $work/pelko.log)"
 confirmed=$(now_ms)
 box=$(confirmation)
+# What pelko holds while it serves the quotation, before anyone pastes.
+serving_kb=$(memory_kb "$app" VmRSS)
 
 # The confirmation waits for the user while pelko serves the clipboard.
 xclip -selection clipboard -o >"$work/clipboard-out" 2>>"$work/xclip.log" ||
@@ -205,6 +207,8 @@ fi
     say "click to confirmation: $((confirmed - clicked)) ms (reading the clipboard, quoting, taking it over)"
     say "click to quotation read back: $((read_back - clicked)) ms ($(stat -c %s "$work/clipboard-out") bytes)"
     say "pelko peak memory (VmHWM): $((peak_kb / 1024)) MB (after start-up: $((baseline_kb / 1024)) MB)"
+    say "pelko memory while serving the quotation (VmRSS): $((serving_kb / 1024)) MB," \
+        "$(((serving_kb - baseline_kb) / 1024)) MB above start-up"
 } | tee "$work/figures.txt"
 
 if ! cmp -s "$work/expected" "$work/clipboard-out"; then
