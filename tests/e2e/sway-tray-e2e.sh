@@ -43,16 +43,6 @@ source "$here/swaysession.sh"
 rerun_as_unprivileged "$work" "$here/sway-tray-e2e.sh" "$pelko" "$here/processes.sh" "$here/swaysession.sh" -- \
     "@BIN@/$(basename "$pelko")" @WORK@
 
-failures=0
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
-
 # --- the expected quotation, computed without pelko's code ---------------------------------
 # Lines end at CR LF, CR or LF; the text is read as if one more line end followed it. Every
 # line gets the mark ">" and ends with LF (see large-clipboard-e2e.sh).
@@ -265,9 +255,4 @@ stop "$app"
 [[ -n $copier ]] && stop "$copier"
 quit_sway_session
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
-exit 0
+end_checks "files in $work"
