@@ -53,11 +53,7 @@ set_tests_properties(install_tree install_deb PROPERTIES
 
 # The real program on its own X server with a tray host: a second start brings the first one
 # out of the tray, also after the first one was killed with SIGKILL.
-add_test(NAME single_instance_e2e
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh $<TARGET_FILE:pelko>
-                 ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID})
-set_tests_properties(single_instance_e2e PROPERTIES
-    ENVIRONMENT "${desktop_env}"
-    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
-    TIMEOUT 120
-    SKIP_RETURN_CODE 77)
+pelko_add_e2e_test(single_instance_e2e
+    SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh
+    ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID}
+    HOME ${desktop_home} TIMEOUT 120)

@@ -15,15 +15,10 @@ target_link_libraries(holdkey_helper PRIVATE PkgConfig::PELKO_TEST_XCB)
 # window focused and whatever the lock keys, taken keys are told once; prints the time from
 # the key press to the quotation.
 if(TARGET pelko)
-    add_test(NAME e2e_shortcut
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shortcut-e2e.sh $<TARGET_FILE:pelko>
-                     $<TARGET_FILE:holdkey_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-shortcut ${PELKO_APP_ID})
-    set_tests_properties(e2e_shortcut PROPERTIES
-        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
-        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
-        TIMEOUT 180
-        SKIP_RETURN_CODE 77
-        RESOURCE_LOCK pelko_e2e_display)
+    pelko_add_e2e_test(e2e_shortcut
+        SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shortcut-e2e.sh
+        ARGS $<TARGET_FILE:pelko> $<TARGET_FILE:holdkey_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-shortcut ${PELKO_APP_ID}
+        TIMEOUT 180 LOCK)
 endif()
 
 # QuoteShortcut and the settings dialog's key field, on a fake GlobalShortcut.
