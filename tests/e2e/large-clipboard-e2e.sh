@@ -22,21 +22,16 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/large-clipboard-e2e}
 megabytes=${PELKO_E2E_MEGABYTES:-50}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
+
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
 if [[ ! $megabytes =~ ^[1-9][0-9]*$ ]]; then
     echo "PELKO_E2E_MEGABYTES must be a whole number of megabytes, not '$megabytes'" >&2
     exit 1
 fi
-pelko=$(realpath "$pelko")
-
-# shellcheck source=processes.sh
-source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 work_folder "$work"
 # shellcheck source=windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"

@@ -17,16 +17,11 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/open-failure-e2e}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
 work_folder "$work"
 # shellcheck source=windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"

@@ -37,6 +37,17 @@ end_checks() {
     exit 0
 }
 
+# Prints the full path of PROGRAM, a program the script was given; ends the script with
+# status 1 and the USAGE line when it is no executable file.
+#   pelko=$(program_argument PROGRAM USAGE) || exit 1
+program_argument() {
+    if [[ -z $1 || ! -x $1 ]]; then
+        echo "$2  (no program at '$1')" >&2
+        exit 1
+    fi
+    realpath "$1"
+}
+
 # Makes FOLDER, emptied first with --fresh, and sets $work to its full path.
 #   work_folder [--fresh] FOLDER
 work_folder() {

@@ -21,17 +21,12 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/remote-quote-e2e}
 app_id=${3:-io.github.pelko.Pelko}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]") || exit 1
 work_folder --fresh "$work"
 # shellcheck source=windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"

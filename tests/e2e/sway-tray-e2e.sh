@@ -22,16 +22,11 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/sway-tray-e2e}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
 # shellcheck source=processes.sh
 source "$here/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
 require_tools "sway xwayland wl-clipboard foot dbus libglib2.0-bin xclip x11-utils jq" \
     sway Xwayland swaybar swaymsg wl-copy wl-paste foot dbus-daemon gdbus xclip xmessage jq cmp setpriv
 

@@ -16,17 +16,12 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/single-instance-e2e}
 app_id=${3:-io.github.pelko.Pelko}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY WORK_DIR APP_ID  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
 # shellcheck source=../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY WORK_DIR APP_ID") || exit 1
 work_folder --fresh "$work"
 # shellcheck source=../e2e/windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/windows.sh"
