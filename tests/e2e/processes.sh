@@ -140,6 +140,21 @@ start_x_server() {
     export DISPLAY
 }
 
+# The first item registered with the StatusNotifierWatcher on the session bus, as the unique
+# bus name it registered under; nothing when there is none or no watcher.
+sni_item() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+        RegisteredStatusNotifierItems 2>/dev/null | grep -o ':[0-9]*\.[0-9]*' | head -1
+}
+has_sni_item() { [[ -n $(sni_item) ]]; }
+
+# Activates the StatusNotifierItem of the bus name ITEM as a tray host does on a click.
+activate_sni_item() {
+    gdbus call --session --dest "$1" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+}
+
 # Starts trayer as the tray host at the top right and waits until its panel shows. Its log is
 # FOLDER/trayer.log.
 start_tray_host() {

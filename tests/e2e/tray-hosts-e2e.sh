@@ -118,12 +118,6 @@ quit_pelko
 stop "$trayer"
 
 # --- StatusNotifierItem: a watcher on the session bus -------------------------------------------
-watcher_items() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        RegisteredStatusNotifierItems 2>/dev/null | grep -o ':[0-9]*\.[0-9]*' | head -1
-}
-has_item() { [[ -n $(watcher_items) ]]; }
 start_watcher() {
     start "$watcher" 2>>"$work/watcher.log"
     sni=$started
@@ -140,7 +134,7 @@ say "ok: sni: started before any host, the window shows"
 start_watcher
 sleep 0.5
 click_to_tray
-if wait_for 10 has_item && wait_for 5 main_hidden; then
+if wait_for 10 has_sni_item && wait_for 5 main_hidden; then
     say "ok: sni: a host that started later took the item"
 else
     fail "sni: after the host started, タスクトレイに入れる did not register the item and hide the window"
@@ -151,9 +145,8 @@ has_dialog && fail "sni: a box appeared although a host is there"
 printf 'トレイから\n引用\n' >"$work/sni-in"
 serve_clipboard "$work/sni-in"
 printf '>トレイから\n>引用\n>\n' >"$work/sni-expected"
-if [[ -n $(watcher_items) ]]; then
-    gdbus call --session --dest "$(watcher_items)" --object-path /StatusNotifierItem \
-        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "sni: the activation was refused"
+if [[ -n $(sni_item) ]]; then
+    activate_sni_item "$(sni_item)" || fail "sni: the activation was refused"
     if wait_for 10 clipboard_holds "$work/sni-expected"; then
         say "ok: sni: an activation quoted the clipboard"
     else
@@ -173,7 +166,7 @@ fi
 start_watcher
 sleep 0.5
 click_to_tray
-if wait_for 10 has_item && wait_for 5 main_hidden; then
+if wait_for 10 has_sni_item && wait_for 5 main_hidden; then
     say "ok: sni: after the host restarted the item registered again"
 else
     fail "sni: after the host restarted, タスクトレイに入れる did not register the item"
