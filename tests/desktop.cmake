@@ -23,13 +23,10 @@ endif()
 
 # The scripts run the installed programs: they get a private home like the unit tests.
 set(desktop_home ${CMAKE_CURRENT_BINARY_DIR}/home/desktop)
-file(MAKE_DIRECTORY ${desktop_home}/config ${desktop_home}/cache ${desktop_home}/runtime)
-file(CHMOD ${desktop_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+pelko_test_home(${desktop_home} desktop_xdg)
 set(desktop_env
     "HOME=${desktop_home}"
-    "XDG_CONFIG_HOME=${desktop_home}/config"
-    "XDG_CACHE_HOME=${desktop_home}/cache"
-    "XDG_RUNTIME_DIR=${desktop_home}/runtime"
+    ${desktop_xdg}
     "LANG=C.UTF-8"
     "LC_ALL=C.UTF-8")
 
