@@ -61,16 +61,7 @@ start_sway_session "$work" || exit 1
 now() { printf '%s' "$EPOCHREALTIME"; }
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (b - a) * 1000 }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-item() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        RegisteredStatusNotifierItems 2>/dev/null | grep -o ':[0-9]*\.[0-9]*' | head -1
-}
-has_item() { [[ -n $(item) ]]; }
-activate() {
-    gdbus call --session --dest "$(item)" --object-path /StatusNotifierItem \
-        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
-}
+activate() { activate_sni_item "$(sni_item)"; }
 
 # On the X11 route pelko has no Wayland display, so it keeps to the X clipboard.
 start_pelko_for() {
@@ -80,7 +71,7 @@ start_pelko_for() {
         start "$pelko" >>"$work/pelko.log" 2>&1
     fi
     app=$started
-    wait_for 15 has_item || {
+    wait_for 15 has_sni_item || {
         echo "pelko registered no tray item" >&2
         exit 1
     }

@@ -23,13 +23,10 @@ endif()
 
 # The scripts run the installed programs: they get a private home like the unit tests.
 set(desktop_home ${CMAKE_CURRENT_BINARY_DIR}/home/desktop)
-file(MAKE_DIRECTORY ${desktop_home}/config ${desktop_home}/cache ${desktop_home}/runtime)
-file(CHMOD ${desktop_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+pelko_test_home(${desktop_home} desktop_xdg)
 set(desktop_env
     "HOME=${desktop_home}"
-    "XDG_CONFIG_HOME=${desktop_home}/config"
-    "XDG_CACHE_HOME=${desktop_home}/cache"
-    "XDG_RUNTIME_DIR=${desktop_home}/runtime"
+    ${desktop_xdg}
     "LANG=C.UTF-8"
     "LC_ALL=C.UTF-8")
 
@@ -53,11 +50,7 @@ set_tests_properties(install_tree install_deb PROPERTIES
 
 # The real program on its own X server with a tray host: a second start brings the first one
 # out of the tray, also after the first one was killed with SIGKILL.
-add_test(NAME single_instance_e2e
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh $<TARGET_FILE:pelko>
-                 ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID})
-set_tests_properties(single_instance_e2e PROPERTIES
-    ENVIRONMENT "${desktop_env}"
-    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
-    TIMEOUT 120
-    SKIP_RETURN_CODE 77)
+pelko_add_e2e_test(single_instance_e2e
+    SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh
+    ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID}
+    HOME ${desktop_home} TIMEOUT 120)

@@ -15,15 +15,10 @@ target_link_libraries(holdkey_helper PRIVATE PkgConfig::PELKO_TEST_XCB)
 # window focused and whatever the lock keys, taken keys are told once; prints the time from
 # the key press to the quotation.
 if(TARGET pelko)
-    add_test(NAME e2e_shortcut
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shortcut-e2e.sh $<TARGET_FILE:pelko>
-                     $<TARGET_FILE:holdkey_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-shortcut ${PELKO_APP_ID})
-    set_tests_properties(e2e_shortcut PROPERTIES
-        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
-        ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:;WAYLAND_DISPLAY=unset:"
-        TIMEOUT 180
-        SKIP_RETURN_CODE 77
-        RESOURCE_LOCK pelko_e2e_display)
+    pelko_add_e2e_test(e2e_shortcut
+        SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/shortcut-e2e.sh
+        ARGS $<TARGET_FILE:pelko> $<TARGET_FILE:holdkey_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-shortcut ${PELKO_APP_ID}
+        TIMEOUT 180 LOCK)
 endif()
 
 # QuoteShortcut and the settings dialog's key field, on a fake GlobalShortcut.
@@ -38,12 +33,10 @@ if(TARGET pelko_test_support AND PELKO_XVFB_RUN)
     target_link_libraries(tst_x11keygrab PRIVATE Qt6::Test pelko_test_support)
     add_test(NAME tst_x11keygrab
              COMMAND ${PELKO_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp" $<TARGET_FILE:tst_x11keygrab>)
-    set(x11_home ${CMAKE_CURRENT_BINARY_DIR}/home/tst_x11keygrab)
-    file(MAKE_DIRECTORY ${x11_home}/config ${x11_home}/cache ${x11_home}/runtime)
-    file(CHMOD ${x11_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    pelko_test_home(${CMAKE_CURRENT_BINARY_DIR}/home/tst_x11keygrab x11_env)
     set_tests_properties(tst_x11keygrab PROPERTIES
         ENVIRONMENT
-            "XDG_CONFIG_HOME=${x11_home}/config;XDG_CACHE_HOME=${x11_home}/cache;XDG_RUNTIME_DIR=${x11_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb;PELKO_HOLDKEY_HELPER=$<TARGET_FILE:holdkey_helper>"
+            "${x11_env};LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb;PELKO_HOLDKEY_HELPER=$<TARGET_FILE:holdkey_helper>"
         ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;DBUS_SESSION_BUS_ADDRESS=unset:"
         TIMEOUT 120
         RESOURCE_LOCK pelko_e2e_display)
@@ -56,11 +49,9 @@ if(TARGET pelko_test_support AND PELKO_DBUS_RUN_SESSION)
     add_executable(tst_dbusshortcuts tst_dbusshortcuts.cpp)
     target_link_libraries(tst_dbusshortcuts PRIVATE Qt6::Test pelko_test_support)
     add_test(NAME tst_dbusshortcuts COMMAND ${PELKO_DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_dbusshortcuts>)
-    set(dbus_home ${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts)
-    file(MAKE_DIRECTORY ${dbus_home}/config ${dbus_home}/cache ${dbus_home}/runtime)
-    file(CHMOD ${dbus_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    pelko_test_home(${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts dbus_env)
     set_tests_properties(tst_dbusshortcuts PROPERTIES
         ENVIRONMENT
-            "XDG_CONFIG_HOME=${dbus_home}/config;XDG_CACHE_HOME=${dbus_home}/cache;XDG_RUNTIME_DIR=${dbus_home}/runtime;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
+            "${dbus_env};LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
         TIMEOUT 120)
 endif()

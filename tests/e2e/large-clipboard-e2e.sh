@@ -16,35 +16,26 @@
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 # PELKO_E2E_BREAK=1 compares against a deliberately wrong quotation, to see the test fail.
 
-# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
-# shellcheck disable=SC2317,SC2016
+# Functions here are called indirectly (wait_for, trap).
+# shellcheck disable=SC2317
 
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/large-clipboard-e2e}
 megabytes=${PELKO_E2E_MEGABYTES:-50}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
+
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
 if [[ ! $megabytes =~ ^[1-9][0-9]*$ ]]; then
     echo "PELKO_E2E_MEGABYTES must be a whole number of megabytes, not '$megabytes'" >&2
     exit 1
 fi
-pelko=$(realpath "$pelko")
-
-mkdir -p "$work"
-work=$(realpath "$work")
-# shellcheck source=processes.sh
-source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+work_folder "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool" Xvfb xdotool xclip xprop xdpyinfo awk sed tr cmp od
-
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
 
 now_ms() {
     local ns
@@ -127,16 +118,7 @@ fi
 say "text: $bytes bytes, $(tr -dc '\n' <"$text" | wc -c) LF; expected quotation: $(stat -c %s "$work/expected") bytes"
 
 # --- a private, empty home ----------------------------------------------------------------------
-home=$work/pelko-e2e-home
-rm -rf "$home"
-mkdir -p "$home/config" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home
-export XDG_CONFIG_HOME=$home/config
-export XDG_CACHE_HOME=$home/cache
-export XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/pelko-e2e-home"
 
 # --- X server -------------------------------------------------------------------------------------
 start_x_server 1280x1024x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
@@ -156,9 +138,7 @@ main=$(xdotool search --onlyvisible --name '^Pelko$' | head -1)
 baseline_kb=$(memory_kb "$app" VmHWM)
 
 # xclip serves the text until pelko takes the clipboard over.
-start xclip -quiet -selection clipboard -i "$text" 2>>"$work/xclip.log"
-wait_for 30 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$text" ||
-    die "xclip did not take the clipboard"
+serve_clipboard "$text" 30
 
 # A message box that appeared after the click; prints its id.
 confirmation() {
@@ -196,7 +176,7 @@ peak_kb=$(memory_kb "$app" VmHWM)
 
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key --clearmodifiers Return
-wait_for 10 sh -c '! xdotool search --onlyvisible --class pelko 2>/dev/null | grep -qx "$1"' sh "$box" ||
+wait_for 10 is_gone "$box" ||
     die "the confirmation did not close on Return"
 if ! kill -0 "$app" 2>/dev/null; then
     die "pelko ended (see $work/pelko.log)"

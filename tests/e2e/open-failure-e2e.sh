@@ -11,55 +11,28 @@
 # Screenshots are left in WORK_DIR (default: ./open-failure-e2e in the current folder).
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
-# Functions here are called indirectly (wait_for, trap).
-# shellcheck disable=SC2317
+# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
+# shellcheck disable=SC2317,SC2016
 
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/open-failure-e2e}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
-mkdir -p "$work"
-work=$(realpath "$work")
-step=0
-failures=0
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
+work_folder "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool imagemagick" Xvfb xdotool xclip xprop import
 
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    shot "failure"
-    exit 1
-}
-shot() {
-    step=$((step + 1))
-    local file
-    file=$(printf '%s/%02d-%s.png' "$work" "$step" "$1")
-    import -window root "$file" 2>/dev/null && say "screenshot: $file"
-}
+# A screenshot of the moment the script gives up.
+last_words() { shot "failure"; }
 
 # --- a private home with the decoration panel open ------------------------------------------
-home=$work/pelko-e2e-home
-rm -rf "$home"
-mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home
-export XDG_CONFIG_HOME=$home/config
-export XDG_CACHE_HOME=$home/cache
-export XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/pelko-e2e-home"
+mkdir -p "$home/config/Pelko"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION BROWSER
 printf '[Window]\nTag=1\n' >"$home/config/Pelko/Pelko.ini"
 rm -f "$work"/[0-9][0-9]-*.png
@@ -95,67 +68,11 @@ wait_for 15 xdotool search --onlyvisible --name '^Pelko$' >/dev/null ||
 main=$(xdotool search --onlyvisible --name '^Pelko$' | head -1)
 shot "start"
 
-printf '%s' 'テスト表示の引用' >"$work/clipboard-in"
-start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
-wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
-    die "xclip did not take the clipboard"
-
-visible_pelko_windows() {
-    xdotool search --onlyvisible --class pelko 2>/dev/null | sort
-}
-
-# Whether a window is a message box ("dialog") or a pop-up menu ("menu"); a tooltip, small,
-# is neither.
-is_kind() {
-    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
-    local id=$1 kind=$2 X Y WIDTH HEIGHT SCREEN WINDOW
-    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
-        [[ $kind == dialog ]]
-        return
-    fi
-    [[ $kind == menu ]] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    ((HEIGHT >= 50))
-}
-
-# Waits for a visible pelko window of a kind ($2) that is not in the list $1; prints its id.
-new_window() {
-    local before=$1 kind=$2 seconds=$3 id
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        for id in $(visible_pelko_windows); do
-            if ! grep -qx "$id" <<<"$before" && is_kind "$id" "$kind"; then
-                printf '%s\n' "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-is_gone() {
-    ! visible_pelko_windows | grep -qx "$1"
-}
-
-# Clicks at a point given in twips of the main window's client area.
-click_twips() {
-    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
-    local x=$1 y=$2 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    # The window is 2760 twips wide: that gives the twips per pixel whatever the DPI.
-    local px=$((X + (x * WIDTH + 1380) / 2760)) py=$((Y + (y * WIDTH + 1380) / 2760))
-    # mousemove --sync waits for a motion, which never comes when the pointer is already there.
-    eval "$(xdotool getmouselocation --shell)"
-    if ((X != px || Y != py)); then
-        xdotool mousemove --sync "$px" "$py"
-    fi
-    xdotool click 1
-}
+set_clipboard 'テスト表示の引用'
 
 click_test_button() {
     # cmdTest: 720, 6480 twips, 1335 x 255.
-    click_twips $((720 + 1335 / 2)) $((6480 + 255 / 2))
+    click_twips "$main" $((720 + 1335 / 2)) $((6480 + 255 / 2))
 }
 
 open_manual() {
@@ -163,7 +80,7 @@ open_manual() {
     before=$(visible_pelko_windows)
     # cmdTool(2), "ヘルプ": 2280, 70 twips, 375 x 330; then the access key of "ドキュメント
     # ファイルを開く(&D)".
-    click_twips $((2280 + 375 / 2)) $((70 + 330 / 2))
+    click_twips "$main" $((2280 + 375 / 2)) $((70 + 330 / 2))
     menu=$(new_window "$before" menu 5) || {
         fail "the help menu did not open"
         return 1
@@ -226,9 +143,4 @@ rm -f "$opener"
 check_opening "test page, no opener" click_test_button box pelkotest.html
 
 stop "$app"
-if ((failures > 0)); then
-    say "$failures check(s) failed; screenshots and files in $work" >&2
-    exit 1
-fi
-say "all checks passed; screenshots in $work"
-exit 0
+end_checks "screenshots and files in $work" "screenshots in $work"

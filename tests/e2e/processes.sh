@@ -1,11 +1,77 @@
 # shellcheck shell=bash
 # Shared by the end-to-end scripts: the background processes a script starts, ended when it
-# exits, polling, and the X server and tray host they run in. Source it from bash.
+# exits, polling, failed checks, a private home, and the X server and tray host they run in.
+# Source it from bash.
 
 pids=()
 started=
+failures=0
 
 say() { printf '%s\n' "$*"; }
+
+# A check failed: the script goes on, and end_checks ends it with status 1.
+fail() {
+    say "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A check failed that the script cannot go on from: it ends at once with status 1. A script
+# that wants a record of the moment (a screenshot) defines last_words, which runs first.
+die() {
+    say "FAIL: $*" >&2
+    if declare -F last_words >/dev/null; then
+        last_words
+    fi
+    exit 1
+}
+
+# Ends the script: status 1 with the number of failed checks and FAILED_NOTE (where to look)
+# when any failed, else status 0, with PASSED_NOTE if one is given.
+#   end_checks FAILED_NOTE [PASSED_NOTE]
+end_checks() {
+    if ((failures > 0)); then
+        say "$failures check(s) failed; $1" >&2
+        exit 1
+    fi
+    say "all checks passed${2:+; $2}"
+    exit 0
+}
+
+# Prints the full path of PROGRAM, a program the script was given; ends the script with
+# status 1 and the USAGE line when it is no executable file.
+#   pelko=$(program_argument PROGRAM USAGE) || exit 1
+program_argument() {
+    if [[ -z $1 || ! -x $1 ]]; then
+        echo "$2  (no program at '$1')" >&2
+        exit 1
+    fi
+    realpath "$1"
+}
+
+# Makes FOLDER, emptied first with --fresh, and sets $work to its full path.
+#   work_folder [--fresh] FOLDER
+work_folder() {
+    if [[ $1 == --fresh ]]; then
+        shift
+        rm -rf "$1"
+    fi
+    mkdir -p "$1"
+    # shellcheck disable=SC2034 # for the script
+    work=$(realpath "$1")
+}
+
+# Gives the programs an empty home of their own in FOLDER ($home): configuration, cache and a
+# runtime folder only the user may enter, a UTF-8 locale, and nothing of the caller's desktop
+# session (pelko must use the X server the script starts, not a platform it inherits).
+private_home() {
+    home=$1
+    rm -rf "$home"
+    mkdir -p "$home/config" "$home/cache" "$home/runtime"
+    chmod 700 "$home/runtime"
+    export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+}
 
 cleanup() {
     local pid
@@ -72,6 +138,21 @@ start_x_server() {
     wait_for 15 grep -q '[0-9]' "$folder/display" || return 1
     DISPLAY=:$(tr -dc 0-9 <"$folder/display")
     export DISPLAY
+}
+
+# The first item registered with the StatusNotifierWatcher on the session bus, as the unique
+# bus name it registered under; nothing when there is none or no watcher.
+sni_item() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+        RegisteredStatusNotifierItems 2>/dev/null | grep -o ':[0-9]*\.[0-9]*' | head -1
+}
+has_sni_item() { [[ -n $(sni_item) ]]; }
+
+# Activates the StatusNotifierItem of the bus name ITEM as a tray host does on a click.
+activate_sni_item() {
+    gdbus call --session --dest "$1" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
 }
 
 # Starts trayer as the tray host at the top right and waits until its panel shows. Its log is

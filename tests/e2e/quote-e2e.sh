@@ -14,44 +14,24 @@
 # folder). Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 # PELKO_E2E_BREAK=1 compares against a deliberately wrong quotation, to see the test fail.
 
-# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
-# shellcheck disable=SC2317,SC2016
+# Functions here are called indirectly (wait_for, trap).
+# shellcheck disable=SC2317
 
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/quote-e2e}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
-mkdir -p "$work"
-work=$(realpath "$work")
-step=0
-failures=0
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
+work_folder "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool trayer imagemagick" Xvfb trayer xdotool xclip xwininfo xprop import cmp od
 
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    shot "failure"
-    exit 1
-}
-
-shot() {
-    step=$((step + 1))
-    local file
-    file=$(printf '%s/%02d-%s.png' "$work" "$step" "$1")
-    import -window root "$file" 2>/dev/null && say "screenshot: $file"
-}
+# A screenshot of the moment the script gives up.
+last_words() { shot "failure"; }
 
 # --- the expected quotation, computed without pelko's code -------------------------------
 # Lines end at CR LF, CR or LF; a line break at the very end is followed by one more (empty)
@@ -95,17 +75,7 @@ fi
 rm -f "$work"/self-?
 
 # --- a private, empty home ----------------------------------------------------------------
-home=$work/pelko-e2e-home
-rm -rf "$home"
-mkdir -p "$home/config" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home
-export XDG_CONFIG_HOME=$home/config
-export XDG_CACHE_HOME=$home/cache
-export XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-# pelko must use the X server below, not a platform inherited from the caller.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/pelko-e2e-home"
 store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
 rm -f "$work"/[0-9][0-9]-*.png
 
@@ -114,82 +84,11 @@ start_x_server 1280x1024x24 "$work" || die "Xvfb did not start (see $work/xvfb.l
 say "display $DISPLAY"
 start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
 
-visible_pelko_windows() {
-    xdotool search --onlyvisible --class pelko 2>/dev/null | sort
-}
-
-# Whether a window is a message box ("dialog") or a pop-up menu ("menu"). Tooltips are
-# neither: they are small, and a tooltip of the tray icon must not pass for a menu.
-is_kind() {
-    local id=$1 kind=$2 X Y WIDTH HEIGHT SCREEN WINDOW
-    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
-        [[ $kind == dialog ]]
-        return
-    fi
-    [[ $kind == menu ]] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    ((HEIGHT >= 50))
-}
-
-# Waits for a visible pelko window of a kind that is not in the list $1; prints its id.
-new_window() {
-    local before=$1 kind=$2 seconds=$3 id
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        for id in $(visible_pelko_windows); do
-            if ! grep -qx "$id" <<<"$before" && is_kind "$id" "$kind"; then
-                printf '%s\n' "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-is_gone() {
-    ! visible_pelko_windows | grep -qx "$1"
-}
-
-# Puts text on the clipboard; xclip keeps serving it until another program takes it over.
-clipboard_in=
-set_clipboard() {
-    printf '%s' "$1" >"$work/clipboard-in"
-    if [[ -n $clipboard_in ]]; then
-        stop "$clipboard_in"
-    fi
-    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
-    clipboard_in=$started
-    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
-        die "xclip did not take the clipboard"
-}
-
+clipboard_replaced() { ! clipboard_holds "$work/clipboard-in"; }
 read_clipboard() {
     # Wait until pelko has replaced the text, then read it once more for the comparison.
-    wait_for 5 sh -c '! xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in"
+    wait_for 5 clipboard_replaced
     xclip -selection clipboard -o >"$1" 2>/dev/null
-}
-
-# Clicks at a point of the screen: click_at X Y BUTTON [xdotool click options].
-click_at() {
-    local x=$1 y=$2 button=$3 X Y SCREEN WINDOW
-    shift 3
-    # mousemove --sync waits for a motion, which never comes when the pointer is already there.
-    eval "$(xdotool getmouselocation --shell)"
-    if ((X != x || Y != y)); then
-        xdotool mousemove --sync "$x" "$y"
-    fi
-    xdotool click "$@" "$button"
-}
-
-# Clicks at a point given in twips of the main window's client area.
-click_twips() {
-    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
-    local window=$1 x=$2 y=$3 X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    # The window is 2760 twips wide: that gives the twips per pixel whatever the DPI.
-    local px=$((X + (x * WIDTH + 1380) / 2760)) py=$((Y + (y * WIDTH + 1380) / 2760))
-    click_at "$px" "$py" 1
 }
 
 # Answers the confirmation that follows a quotation with Return; fails if none appears.
@@ -220,20 +119,6 @@ expect_quotation() {
 start_pelko() {
     start "$pelko" >>"$work/pelko.log" 2>&1
     app=$started
-}
-
-# The window that trayer embeds for pelko's icon, if there is one.
-tray_icon() {
-    local panel id
-    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1) || return 1
-    [[ -n $panel ]] || return 1
-    for id in $(visible_pelko_windows); do
-        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
-            printf '%s\n' "$id"
-            return 0
-        fi
-    done
-    return 1
 }
 
 # Clicks the middle of the tray icon: click_tray BUTTON [xdotool click options].
@@ -358,9 +243,4 @@ else
     shot "restart"
 fi
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; screenshots and files in $work" >&2
-    exit 1
-fi
-say "all checks passed; screenshots in $work"
-exit 0
+end_checks "screenshots and files in $work" "screenshots in $work"

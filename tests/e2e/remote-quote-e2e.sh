@@ -15,44 +15,24 @@
 # none of its own and quotes.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
-# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
-# shellcheck disable=SC2317,SC2016
+# Functions here are called indirectly (wait_for, trap).
+# shellcheck disable=SC2317
 
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/remote-quote-e2e}
 app_id=${3:-io.github.pelko.Pelko}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]") || exit 1
+work_folder --fresh "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool trayer imagemagick" Xvfb trayer xdotool xclip xwininfo xprop import
 
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
-
-home=$work/home
-mkdir -p "$home/config" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/home"
 lock=$XDG_RUNTIME_DIR/$app_id.lock
 
 # The copy that pelko --quote starts is not our child: it is ended through the pid in its lock.
@@ -64,51 +44,6 @@ trap 'end_copy; cleanup' EXIT
 
 start_x_server 1024x768x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
-
-visible_pelko_windows() { xdotool search --onlyvisible --class pelko 2>/dev/null | sort; }
-is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
-# The boxes are titled "Pelko" as well; the main window is the one that is no dialog.
-main_window_shown() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Pelko$' 2>/dev/null); do
-        is_dialog "$id" || return 0
-    done
-    return 1
-}
-dialogs() {
-    local id
-    for id in $(visible_pelko_windows); do
-        is_dialog "$id" && printf '%s\n' "$id"
-    done
-}
-dialog_count() { dialogs | grep -c .; }
-no_dialog() { (($(dialog_count) == 0)); }
-one_dialog() { (($(dialog_count) == 1)); }
-
-tray_icon() {
-    local panel id
-    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
-    [[ -n $panel ]] || return 1
-    for id in $(visible_pelko_windows); do
-        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
-            printf '%s\n' "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-
-clipboard_in=
-set_clipboard() {
-    printf '%s' "$1" >"$work/clipboard-in"
-    if [[ -n $clipboard_in ]]; then
-        stop "$clipboard_in"
-    fi
-    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
-    clipboard_in=$started
-    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
-        die "xclip did not take the clipboard"
-}
 
 # Every line of the text with ">" in front, lines ending in LF (the clipboard's text has none
 # at its end, so the last line is quoted as it is).
@@ -130,8 +65,7 @@ expect_quotation() {
 # Closes the one box that is open with Return.
 close_dialog() {
     local what=$1 box
-    box=$(dialogs | head -1)
-    [[ -n $box ]] || return 1
+    box=$(visible_dialog) || return 1
     xdotool windowfocus --sync "$box" 2>/dev/null
     xdotool key --clearmodifiers Return
     wait_for 5 no_dialog || fail "$what: the box did not close on Return"
@@ -192,7 +126,7 @@ say "ok: start: pelko --quote started a copy (pid $copy) and ended with status 0
 wait_for 10 one_dialog || fail "start: no confirmation appeared"
 expect_quotation "start" "$text1"
 wait_for 10 tray_icon >/dev/null || fail "start: the copy is not in the tray"
-main_window_shown && fail "start: the main window is shown; the copy should start in the tray"
+main_shown && fail "start: the main window is shown; the copy should start in the tray"
 close_dialog "start"
 [[ -s $work/start.err ]] && fail "start: pelko --quote wrote to standard error: $(cat "$work/start.err")"
 
@@ -256,19 +190,14 @@ timeout 10 "$pelko" --quote --frobnicate >/dev/null 2>"$work/bad.err"
 status=$?
 ((status == 2)) || fail "bad argument: status $status, 2 expected"
 grep -q frobnicate "$work/bad.err" || fail "bad argument: standard error does not name it: $(cat "$work/bad.err")"
-main_window_shown && fail "show: the window is shown before --show"
+main_shown && fail "show: the window is shown before --show"
 timeout 10 "$pelko" --show >"$work/show.out" 2>&1
 status=$?
 ((status == 0)) || fail "show: status $status"
-if wait_for 10 main_window_shown; then
+if wait_for 10 main_shown; then
     say "ok: show: the window came out of the tray"
 else
     fail "show: the window did not come out of the tray"
 fi
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
-exit 0
+end_checks "files in $work"

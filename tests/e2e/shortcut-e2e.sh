@@ -13,8 +13,8 @@
 #    once; the next start shows no box, and the keys still do not quote.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
-# Functions here are called indirectly (wait_for, trap), and sh -c scripts take "$1" literally.
-# shellcheck disable=SC2317,SC2016
+# Functions here are called indirectly (wait_for, trap).
+# shellcheck disable=SC2317
 
 set -u
 set -o pipefail
@@ -30,29 +30,15 @@ fi
 pelko=$(realpath "$pelko")
 helper=$(realpath "$helper")
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+work_folder --fresh "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool trayer" Xvfb trayer xdotool xclip xprop xmessage
 
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
-
-home=$work/home
-mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/home"
+mkdir -p "$home/config/Pelko"
 store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
 # No confirmation, so that presses follow each other without a box to close.
 printf '[System]\nAddCheck=0\nQuoteShortcut=Ctrl+Alt+Q\n[Window]\nVisible=False\n' >"$store"
@@ -61,16 +47,6 @@ lock=$XDG_RUNTIME_DIR/$app_id.lock
 start_x_server 1024x768x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 start_tray_host "$work" || die "trayer did not start (see $work/trayer.log)"
 
-is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
-dialog_count() {
-    local id n=0
-    for id in $(xdotool search --onlyvisible --class pelko 2>/dev/null); do
-        is_dialog "$id" && n=$((n + 1))
-    done
-    echo "$n"
-}
-one_dialog() { (($(dialog_count) == 1)); }
-no_dialog() { (($(dialog_count) == 0)); }
 listening_as() { [[ -S $XDG_RUNTIME_DIR/$app_id.socket && $(head -1 "$lock" 2>/dev/null) == "$1" ]]; }
 
 start_pelko() {
@@ -87,17 +63,6 @@ wait_for 10 xdotool search --onlyvisible --class xmessage >/dev/null || die "xme
 other_window=$(xdotool search --onlyvisible --class xmessage | head -1)
 focus_other() { xdotool windowfocus --sync "$other_window" 2>/dev/null; }
 
-clipboard_in=
-set_clipboard() {
-    printf '%s' "$1" >"$work/clipboard-in"
-    if [[ -n $clipboard_in ]]; then
-        stop "$clipboard_in"
-    fi
-    start xclip -quiet -selection clipboard -i "$work/clipboard-in" 2>>"$work/xclip.log"
-    clipboard_in=$started
-    wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/clipboard-in" ||
-        die "xclip did not take the clipboard"
-}
 clipboard_is() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 
 # Presses the keys with another window focused; the clipboard must then hold the quotation.
@@ -195,9 +160,4 @@ press_quotes "free again" ctrl+alt+q
 grep -q '^QuoteShortcutReported=.' "$store" && fail "free again: the store still remembers the report"
 stop "$app"
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
-exit 0
+end_checks "files in $work"

@@ -22,16 +22,11 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/sway-tray-e2e}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY [WORK_DIR]  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
 # shellcheck source=processes.sh
 source "$here/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR]") || exit 1
 require_tools "sway xwayland wl-clipboard foot dbus libglib2.0-bin xclip x11-utils jq" \
     sway Xwayland swaybar swaymsg wl-copy wl-paste foot dbus-daemon gdbus xclip xmessage jq cmp setpriv
 
@@ -42,16 +37,6 @@ work=$(realpath "$work")
 source "$here/swaysession.sh"
 rerun_as_unprivileged "$work" "$here/sway-tray-e2e.sh" "$pelko" "$here/processes.sh" "$here/swaysession.sh" -- \
     "@BIN@/$(basename "$pelko")" @WORK@
-
-failures=0
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
 
 # --- the expected quotation, computed without pelko's code ---------------------------------
 # Lines end at CR LF, CR or LF; the text is read as if one more line end followed it. Every
@@ -77,10 +62,6 @@ unset QT_QPA_PLATFORM SESSION_MANAGER
 printf '[Window]\nVisible=False\n[System]\nAddCheck=0\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
 
 start_sway_session "$work" || die "the sway session did not start"
-watcher_property() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
-}
 say "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY, swaybar hosts the tray"
 
 # The app id (Wayland) or class (X11) of the window that has the focus.
@@ -93,25 +74,20 @@ start foot --app-id pelko-e2e-terminal >"$work/foot.log" 2>&1
 wait_for 15 sh -c '[ "$(swaymsg -t get_tree | jq -r ".. | objects | select(.focused? == true) | .app_id // empty")" = pelko-e2e-terminal ]' ||
     die "the terminal did not get the focus"
 
-# Pelko's item, as the unique bus name it registered under.
-pelko_item() {
-    watcher_property RegisteredStatusNotifierItems | grep -o ':[0-9]*\.[0-9]*' | head -1
-}
-has_pelko_item() { [[ -n $(pelko_item) ]]; }
-has_no_pelko_item() { [[ -z $(pelko_item) ]]; }
+# Pelko's item is the only one, under the unique bus name it registered.
+has_no_sni_item() { ! has_sni_item; }
 start_pelko() {
     QT_LOGGING_RULES=pelko.clipboard.debug=true start "$@" "$pelko" >>"$work/pelko.log" 2>&1
     app=$started
-    wait_for 15 has_pelko_item || die "pelko registered no tray item (see $work/pelko.log)"
-    item=$(pelko_item)
+    wait_for 15 has_sni_item || die "pelko registered no tray item (see $work/pelko.log)"
+    item=$(sni_item)
 }
 stop_pelko() {
     stop "$app"
-    wait_for 10 has_no_pelko_item || fail "pelko's tray item stayed after it ended"
+    wait_for 10 has_no_sni_item || fail "pelko's tray item stayed after it ended"
 }
 activate() {
-    gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
-        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "$1: the activation was refused"
+    activate_sni_item "$item" || fail "$1: the activation was refused"
 }
 
 # Quotes the text in FILE from the tray and compares the clipboard with the expectation.
@@ -265,9 +241,4 @@ stop "$app"
 [[ -n $copier ]] && stop "$copier"
 quit_sway_session
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
-exit 0
+end_checks "files in $work"

@@ -3,6 +3,9 @@
 # swaybar as the tray host, on a private session bus, in the current user's own runtime
 # folder. Source it from bash after processes.sh.
 
+# $started is processes.sh's, and sh -c scripts take "$1" literally.
+# shellcheck disable=SC2154,SC2016
+
 # sway refuses to run as root. Run as root, this runs SCRIPT again as the user nobody, with
 # copies of the FILES it needs (the build tree may sit where nobody cannot enter) in a
 # private folder under /tmp, and ends with its status; otherwise it returns at once. In the

@@ -14,7 +14,7 @@
 #
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
-# shellcheck disable=SC2317,SC2016
+# shellcheck disable=SC2317
 
 set -u
 set -o pipefail
@@ -28,30 +28,16 @@ if [[ -z $pelko || ! -x $pelko || -z $watcher || ! -x $watcher ]]; then
 fi
 pelko=$(realpath "$pelko")
 watcher=$(realpath "$watcher")
-mkdir -p "$work"
-work=$(realpath "$work")
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+work_folder "$work"
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 require_tools "xvfb x11-utils xclip xdotool trayer dbus libglib2.0-bin" \
     Xvfb trayer xdotool xclip xprop xwininfo dbus-daemon gdbus cmp
 
-failures=0
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
-
-home=$work/home
-rm -rf "$home"
-mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/home"
+mkdir -p "$home/config/Pelko"
 store=$XDG_CONFIG_HOME/Pelko/Pelko.ini
 printf '[Window]\nVisible=False\n[System]\nAddCheck=0\n' >"$store"
 
@@ -64,49 +50,11 @@ trap 'cleanup; rm -f "$bus"' EXIT
 say "display $DISPLAY, session bus $bus"
 
 # --- the windows -----------------------------------------------------------------------------
-visible_pelko_windows() { xdotool search --onlyvisible --class pelko 2>/dev/null | sort; }
-is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
-# The main window, when it is shown: the visible window titled Pelko that is no box.
-main_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Pelko$' 2>/dev/null); do
-        is_dialog "$id" || {
-            printf '%s\n' "$id"
-            return 0
-        }
-    done
-    return 1
-}
-main_shown() { main_window >/dev/null; }
-main_hidden() { ! main_window >/dev/null; }
-visible_dialog() {
-    local id
-    for id in $(visible_pelko_windows); do
-        is_dialog "$id" && {
-            printf '%s\n' "$id"
-            return 0
-        }
-    done
-    return 1
-}
-has_dialog() { visible_dialog >/dev/null; }
-
-click_at() {
-    local x=$1 y=$2 X Y SCREEN WINDOW
-    eval "$(xdotool getmouselocation --shell)"
-    if ((X != x || Y != y)); then
-        xdotool mousemove --sync "$x" "$y"
-    fi
-    xdotool click 1
-}
-# "タスクトレイに入れる", cmdTool(1): 120, 70 twips, 375 x 330 twips; the window is 2760
-# twips wide.
+# "タスクトレイに入れる", cmdTool(1): 120, 70 twips, 375 x 330 twips.
 click_to_tray() {
-    # shellcheck disable=SC2034 # set by getwindowgeometry --shell
-    local window X Y WIDTH HEIGHT SCREEN
+    local window
     window=$(main_window) || return 1
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    click_at $((X + ((120 + 187) * WIDTH + 1380) / 2760)) $((Y + ((70 + 165) * WIDTH + 1380) / 2760))
+    click_twips "$window" $((120 + 375 / 2)) $((70 + 330 / 2))
 }
 
 start_pelko() {
@@ -124,15 +72,7 @@ start_trayer() {
     wait_for 10 xdotool search --onlyvisible --class trayer >/dev/null || die "trayer did not start"
 }
 # Whether trayer has embedded a window of pelko's.
-icon_in_trayer() {
-    local panel id
-    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
-    [[ -n $panel ]] || return 1
-    for id in $(visible_pelko_windows); do
-        xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")" && return 0
-    done
-    return 1
-}
+icon_in_trayer() { tray_icon >/dev/null; }
 
 : >"$work/pelko.log"
 start_trayer
@@ -155,7 +95,7 @@ if wait_for 5 has_dialog; then
     say "ok: xembed: without a host, タスクトレイに入れる explains"
     xdotool windowfocus --sync "$box" 2>/dev/null
     xdotool key --clearmodifiers Return
-    wait_for 5 sh -c '! xdotool search --onlyvisible --class pelko 2>/dev/null | grep -qx "$1"' sh "$box" ||
+    wait_for 5 is_gone "$box" ||
         fail "xembed: the box did not close on Return"
 else
     fail "xembed: without a host, タスクトレイに入れる said nothing"
@@ -178,12 +118,6 @@ quit_pelko
 stop "$trayer"
 
 # --- StatusNotifierItem: a watcher on the session bus -------------------------------------------
-watcher_items() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        RegisteredStatusNotifierItems 2>/dev/null | grep -o ':[0-9]*\.[0-9]*' | head -1
-}
-has_item() { [[ -n $(watcher_items) ]]; }
 start_watcher() {
     start "$watcher" 2>>"$work/watcher.log"
     sni=$started
@@ -200,7 +134,7 @@ say "ok: sni: started before any host, the window shows"
 start_watcher
 sleep 0.5
 click_to_tray
-if wait_for 10 has_item && wait_for 5 main_hidden; then
+if wait_for 10 has_sni_item && wait_for 5 main_hidden; then
     say "ok: sni: a host that started later took the item"
 else
     fail "sni: after the host started, タスクトレイに入れる did not register the item and hide the window"
@@ -209,21 +143,17 @@ has_dialog && fail "sni: a box appeared although a host is there"
 
 # A click as the host sends it quotes the X clipboard.
 printf 'トレイから\n引用\n' >"$work/sni-in"
-start xclip -quiet -selection clipboard -i "$work/sni-in" 2>>"$work/xclip.log"
-copier=$started
-wait_for 5 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/sni-in" ||
-    die "xclip did not take the clipboard"
+serve_clipboard "$work/sni-in"
 printf '>トレイから\n>引用\n>\n' >"$work/sni-expected"
-if [[ -n $(watcher_items) ]]; then
-    gdbus call --session --dest "$(watcher_items)" --object-path /StatusNotifierItem \
-        --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null || fail "sni: the activation was refused"
-    if wait_for 10 sh -c 'xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"' sh "$work/sni-expected"; then
+if [[ -n $(sni_item) ]]; then
+    activate_sni_item "$(sni_item)" || fail "sni: the activation was refused"
+    if wait_for 10 clipboard_holds "$work/sni-expected"; then
         say "ok: sni: an activation quoted the clipboard"
     else
         fail "sni: the activation did not quote the clipboard"
     fi
 fi
-stop "$copier"
+stop "$clipboard_in"
 
 stop "$sni"
 if wait_for 5 main_shown; then
@@ -236,7 +166,7 @@ fi
 start_watcher
 sleep 0.5
 click_to_tray
-if wait_for 10 has_item && wait_for 5 main_hidden; then
+if wait_for 10 has_sni_item && wait_for 5 main_hidden; then
     say "ok: sni: after the host restarted the item registered again"
 else
     fail "sni: after the host restarted, タスクトレイに入れる did not register the item"
@@ -244,9 +174,4 @@ fi
 quit_pelko
 stop "$sni"
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
-exit 0
+end_checks "files in $work"

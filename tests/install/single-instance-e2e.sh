@@ -16,39 +16,20 @@
 set -u
 set -o pipefail
 
-pelko=${1:-}
 work=${2:-$PWD/single-instance-e2e}
 app_id=${3:-io.github.pelko.Pelko}
-if [[ -z $pelko || ! -x $pelko ]]; then
-    echo "usage: $0 PELKO_BINARY WORK_DIR APP_ID  (no program at '${pelko}')" >&2
-    exit 1
-fi
-pelko=$(realpath "$pelko")
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
 # shellcheck source=../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
+pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY WORK_DIR APP_ID") || exit 1
+work_folder --fresh "$work"
+# shellcheck source=../e2e/windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/windows.sh"
 require_tools "xvfb trayer xdotool x11-utils" Xvfb trayer xdotool xwininfo
 
-fail() {
-    say "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    say "FAIL: $*" >&2
-    exit 1
-}
-
 # --- a private home, with a store that starts pelko in the tray ----------------------------------
-home=$work/home
-mkdir -p "$home/config/Pelko" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+private_home "$work/home"
+mkdir -p "$home/config/Pelko"
 printf '[Window]\nVisible=False\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
 lock=$XDG_RUNTIME_DIR/$app_id.lock
 socket=$XDG_RUNTIME_DIR/$app_id.socket
@@ -62,17 +43,6 @@ main_window_count() { main_windows | grep -c .; }
 has_main_window() { (($(main_window_count) == 1)); }
 no_main_window() { (($(main_window_count) == 0)); }
 
-# The pelko windows that trayer embeds: the tray icons.
-tray_icons() {
-    local panel id
-    panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
-    [[ -n $panel ]] || return 0
-    for id in $(xdotool search --onlyvisible --class pelko 2>/dev/null); do
-        if xwininfo -tree -id "$panel" 2>/dev/null | grep -qi "$(printf '0x%x ' "$id")"; then
-            printf '%s\n' "$id"
-        fi
-    done
-}
 tray_icon_count() { tray_icons | grep -c .; }
 one_tray_icon() { (($(tray_icon_count) == 1)); }
 no_tray_icon() { (($(tray_icon_count) == 0)); }
@@ -140,8 +110,4 @@ start_first "after SIGKILL"
 [[ $(lock_pid) != "$dead" ]] || fail "after SIGKILL: the lock still names the killed process"
 second_start "after SIGKILL, from the tray"
 
-if ((failures > 0)); then
-    say "$failures check(s) failed; files in $work" >&2
-    exit 1
-fi
-say "all checks passed"
+end_checks "files in $work"
