@@ -1,5 +1,6 @@
 #include "settings/settingsstore.h"
 #include "settingsgenerations.h"
+#include "support/filebytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 using namespace pelko;
+using pelko::test::fileBytes;
+using pelko::test::writeBytes;
 using namespace Qt::StringLiterals;
 
 class TestSettingsDurability : public QObject
@@ -67,18 +70,6 @@ int runWriter(const QStringList &args, int timeoutMs = 30000)
         return -1;
     }
     return process.exitCode();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Reads one entry through a private copy of the file, so that no view of the file cached in

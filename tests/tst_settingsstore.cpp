@@ -1,4 +1,5 @@
 #include "settings/settingsstore.h"
+#include "support/filebytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 using namespace pelko;
+using pelko::test::fileBytes;
+using pelko::test::writeBytes;
 using namespace Qt::StringLiterals;
 
 class TestSettingsStore : public QObject
@@ -91,18 +94,6 @@ bool writeInOtherProcess(const QString &file, const QString &section, const QStr
     int exitCode = -1;
     runHelper(u"write"_s, file, section, key, value, &exitCode);
     return exitCode == 0;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QStringList folderEntries(const QString &path)
