@@ -21,19 +21,6 @@
 
 namespace {
 
-class Lcg
-{
-public:
-    std::uint32_t next(std::uint32_t bound)
-    {
-        m_state = m_state * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<std::uint32_t>(m_state >> 33) % bound;
-    }
-
-private:
-    std::uint64_t m_state = 0x5348'4150'4554'4558u;
-};
-
 bool writeBytes(const char *data, std::size_t size)
 {
     return std::fwrite(data, 1, size, stdout) == size;
@@ -89,7 +76,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: pelko-sample-text [BYTES [mixed|crlf|ascii|short|long]]\n");
         return 2;
     }
-    Lcg random;
+    pelko::SampleRandom random(0x5348'4150'4554'4558u);
     bool ok = true;
     if (shape == "mixed" || shape == "crlf") {
         QByteArray text = pelko::sampleText(size);

@@ -7,20 +7,6 @@ namespace pelko {
 
 namespace {
 
-// A small linear congruential generator: the same sequence on every platform.
-class Lcg
-{
-public:
-    std::uint32_t next(std::uint32_t bound)
-    {
-        m_state = m_state * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<std::uint32_t>(m_state >> 33) % bound;
-    }
-
-private:
-    std::uint64_t m_state = 0x5045'4C4B'4F51'554Fu;
-};
-
 const std::array<QByteArrayView, 24> Words = {
     "日本語の",
     "テキスト",
@@ -52,7 +38,7 @@ const std::array<QByteArrayView, 24> Words = {
 
 QByteArray sampleText(qsizetype size)
 {
-    Lcg random;
+    SampleRandom random(0x5045'4C4B'4F51'554Fu);
     QByteArray text;
     text.reserve(size + 256);
     while (text.size() < size) {
