@@ -9,6 +9,7 @@
 #include "fuzzinput.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const qsizetype bad = indexOfInvalidUtf8(bytes);
     check(bad == referenceIndexOfInvalid(bytes), "indexOfInvalidUtf8 finds the first bad byte");
-    check(bad < 0 || QString::fromUtf8(bytes.first(bad)).toUtf8() == bytes.first(bad),
+    // Decoded with a leading byte order mark kept: QString::fromUtf8 drops it, while the filter
+    // passes every byte of valid input through as it is.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    check(bad < 0 || QString(decoder(bytes.first(bad))).toUtf8() == bytes.first(bad),
           "the text before the first bad byte decodes and encodes unchanged");
     for (qsizetype from = 1; from < bytes.size() && from <= 64; ++from) {
         const QByteArrayView tail = bytes.sliced(from);
