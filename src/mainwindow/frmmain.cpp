@@ -624,7 +624,7 @@ void frmMAIN::cmdTag_Click(int index)
             box->setText(*color);
     } else if (index >= 3 && index <= 5) {
         m_Tag = QString::number(index);
-        frmFont dialog(*this, txtTag(m_Tag.toInt()), m_platform.fontFamilies);
+        frmFont dialog(*this, m_txtTag[std::size_t(index)], m_platform.fontFamilies);
         dialog.exec();
     }
 }

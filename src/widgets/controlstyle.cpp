@@ -65,7 +65,7 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
 {
     switch (element) {
     case PE_IndicatorCheckBox:
-        drawCheckBoxIndicator(option, painter);
+        drawCheckBoxIndicator(option, painter, widget);
         return;
     case PE_PanelButtonCommand:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -80,11 +80,12 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     }
 }
 
-void ControlStyle::drawCheckBoxIndicator(const QStyleOption *option, QPainter *painter) const
+void ControlStyle::drawCheckBoxIndicator(const QStyleOption *option, QPainter *painter,
+                                         const QWidget *widget) const
 {
     const QTransform world = painter->worldTransform();
     if (world.type() > QTransform::TxTranslate || !painter->device()) {
-        QProxyStyle::drawPrimitive(PE_IndicatorCheckBox, option, painter);
+        QProxyStyle::drawPrimitive(PE_IndicatorCheckBox, option, painter, widget);
         return;
     }
     // In device pixels: lines of one logical pixel drawn at 125 % or 150 % fall between device

@@ -30,7 +30,7 @@ public:
 private:
     explicit ControlStyle(QStyle *base);
 
-    void drawCheckBoxIndicator(const QStyleOption *option, QPainter *painter) const;
+    void drawCheckBoxIndicator(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
 };
 
 // Gives the widget (a button, a drop-down list or a check box) the program's control style.
