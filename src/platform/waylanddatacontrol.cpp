@@ -329,8 +329,8 @@ bool WaylandDataControlClipboard::Connection::dispatchUntil(const std::function<
 
 bool WaylandDataControlClipboard::Connection::roundTrip()
 {
-    // The flag lives on the heap so that an answer arriving after a timeout finds it.
-    auto answered = std::make_shared<bool>(false);
+    // Unanswered in time, the callback is destroyed here, so no late answer can reach the flag.
+    bool answered = false;
     static const wl_callback_listener listener{
         [](void *data, wl_callback *callback, uint32_t) {
             *static_cast<bool *>(data) = true;
@@ -338,9 +338,9 @@ bool WaylandDataControlClipboard::Connection::roundTrip()
         },
     };
     wl_callback *callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &listener, answered.get());
-    const bool ok = dispatchUntil([&answered] { return *answered; }, CompositorAnswerMs);
-    if (!*answered) {
+    wl_callback_add_listener(callback, &listener, &answered);
+    const bool ok = dispatchUntil([&answered] { return answered; }, CompositorAnswerMs);
+    if (!answered) {
         wl_callback_destroy(callback);
         if (!broken)
             qWarning("pelko: the Wayland compositor did not answer in time");
