@@ -3,7 +3,9 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QtDebug>
@@ -576,6 +578,11 @@ QString WaylandDataControlClipboard::text() const
         return QString();
     if (connection.source)
         return QString::fromUtf8(connection.sourceText);
+    // Text that one of the program's own windows copied (Ctrl+C in a text box) is handed over
+    // by this very thread, which would be waiting here for itself until the deadline; Qt has
+    // it at hand.
+    if (QClipboard *own = qGuiApp ? QGuiApplication::clipboard() : nullptr; own && own->ownsClipboard())
+        return own->text(QClipboard::Clipboard);
     if (!connection.selection)
         return QString();
     const QByteArray type = chooseTextType(connection.offers.value(connection.selection));
