@@ -49,6 +49,18 @@ pelko_add_e2e_test(e2e_sway_tray
     ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/e2e-sway-tray
     UNSET DISPLAY TIMEOUT 240)
 
+# The data-control clipboard while the program's own window holds the clipboard, in a
+# headless sway session with the windows on XWayland.
+if(PELKO_WAYLAND_DATA_CONTROL)
+    add_executable(tst_ownclipboard tst_ownclipboard.cpp)
+    set_target_properties(tst_ownclipboard PROPERTIES AUTOMOC ON)
+    target_link_libraries(tst_ownclipboard PRIVATE Qt6::Test pelko_platform)
+    pelko_add_e2e_test(tst_ownclipboard
+        SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/sway-clipboard-test.sh
+        ARGS $<TARGET_FILE:tst_ownclipboard> ${CMAKE_CURRENT_BINARY_DIR}/e2e-own-clipboard
+        UNSET DISPLAY TIMEOUT 120)
+endif()
+
 # Tray hosts that come and go under Xvfb: trayer (XEmbed) and a StatusNotifierWatcher of our
 # own on a private session bus, each ended while pelko is in the tray and started after it.
 find_package(Qt6 REQUIRED COMPONENTS DBus)

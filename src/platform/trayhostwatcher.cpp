@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
@@ -59,14 +58,12 @@ TrayHostWatcher::~TrayHostWatcher()
 void TrayHostWatcher::checkStatusNotifierHost()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.interface()->isServiceRegistered(WatcherService)) {
-        setStatusNotifierHost(false);
-        return;
-    }
-    // The answer of a watcher that hangs must not hang the program.
+    // The answer of a watcher that hangs must not hang the program. Without a watcher the
+    // bus answers at once that the name is unknown; it is not started for this question.
     QDBusMessage get = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
+    get.setAutoStartService(false);
     get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 2000);
     setStatusNotifierHost(reply.isValid() && reply.value().variant().toBool());

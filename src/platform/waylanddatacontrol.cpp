@@ -3,7 +3,9 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QtDebug>
@@ -329,8 +331,8 @@ bool WaylandDataControlClipboard::Connection::dispatchUntil(const std::function<
 
 bool WaylandDataControlClipboard::Connection::roundTrip()
 {
-    // The flag lives on the heap so that an answer arriving after a timeout finds it.
-    auto answered = std::make_shared<bool>(false);
+    // Unanswered in time, the callback is destroyed here, so no late answer can reach the flag.
+    bool answered = false;
     static const wl_callback_listener listener{
         [](void *data, wl_callback *callback, uint32_t) {
             *static_cast<bool *>(data) = true;
@@ -338,9 +340,9 @@ bool WaylandDataControlClipboard::Connection::roundTrip()
         },
     };
     wl_callback *callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &listener, answered.get());
-    const bool ok = dispatchUntil([&answered] { return *answered; }, CompositorAnswerMs);
-    if (!*answered) {
+    wl_callback_add_listener(callback, &listener, &answered);
+    const bool ok = dispatchUntil([&answered] { return answered; }, CompositorAnswerMs);
+    if (!answered) {
         wl_callback_destroy(callback);
         if (!broken)
             qWarning("pelko: the Wayland compositor did not answer in time");
@@ -576,6 +578,11 @@ QString WaylandDataControlClipboard::text() const
         return QString();
     if (connection.source)
         return QString::fromUtf8(connection.sourceText);
+    // Text that one of the program's own windows copied (Ctrl+C in a text box) is handed over
+    // by this very thread, which would be waiting here for itself until the deadline; Qt has
+    // it at hand.
+    if (QClipboard *own = qGuiApp ? QGuiApplication::clipboard() : nullptr; own && own->ownsClipboard())
+        return own->text(QClipboard::Clipboard);
     if (!connection.selection)
         return QString();
     const QByteArray type = chooseTextType(connection.offers.value(connection.selection));

@@ -35,6 +35,31 @@ QList<std::uint8_t> keycodesFor(xcb_key_symbols_t *symbols, std::uint32_t keysym
     return keycodes;
 }
 
+// The modifier bit that NumLock sets on this keyboard map.
+std::uint16_t numLockMask(xcb_connection_t *connection, xcb_key_symbols_t *symbols)
+{
+    const QList<std::uint8_t> numLockCodes = keycodesFor(symbols, NumLockKeysym);
+    xcb_get_modifier_mapping_reply_t *reply =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (!reply)
+        return XCB_MOD_MASK_2;
+    std::uint16_t mask = 0;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+    const int perModifier = reply->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8 && !mask; ++modifier) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t code = codes[modifier * perModifier + i];
+            if (code != 0 && numLockCodes.contains(code)) {
+                mask = std::uint16_t(1u << modifier);
+                break;
+            }
+        }
+    }
+    std::free(reply);
+    // A keyboard map without NumLock: Mod2 is where X servers put it.
+    return mask ? mask : std::uint16_t(XCB_MOD_MASK_2);
+}
+
 } // namespace
 
 std::optional<std::uint32_t> keysymForKey(Qt::Key key)
@@ -137,38 +162,11 @@ std::optional<X11KeyGrab::Grab> X11KeyGrab::resolve(const QKeySequence &keys) co
         return std::nullopt;
     Grab grab;
     grab.keycodes = keycodesFor(symbols.get(), *keysym);
-    grab.modifiers = modifierMaskFor(combination.keyboardModifiers());
-    grab.numLock = numLockMask();
     if (grab.keycodes.isEmpty())
         return std::nullopt;
+    grab.modifiers = modifierMaskFor(combination.keyboardModifiers());
+    grab.numLock = numLockMask(m_connection, symbols.get());
     return grab;
-}
-
-std::uint16_t X11KeyGrab::numLockMask() const
-{
-    const Keysyms symbols(xcb_key_symbols_alloc(m_connection));
-    if (!symbols)
-        return XCB_MOD_MASK_2;
-    const QList<std::uint8_t> numLockCodes = keycodesFor(symbols.get(), NumLockKeysym);
-    xcb_get_modifier_mapping_reply_t *reply =
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
-    if (!reply)
-        return XCB_MOD_MASK_2;
-    std::uint16_t mask = 0;
-    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
-    const int perModifier = reply->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8 && !mask; ++modifier) {
-        for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t code = codes[modifier * perModifier + i];
-            if (code != 0 && numLockCodes.contains(code)) {
-                mask = std::uint16_t(1u << modifier);
-                break;
-            }
-        }
-    }
-    std::free(reply);
-    // A keyboard map without NumLock: Mod2 is where X servers put it.
-    return mask ? mask : std::uint16_t(XCB_MOD_MASK_2);
 }
 
 QList<std::uint16_t> X11KeyGrab::lockVariants(const Grab &grab)

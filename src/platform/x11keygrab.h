@@ -50,7 +50,6 @@ private:
     State grab(const Grab &grab);
     void ungrab(const Grab &grab);
     static QList<std::uint16_t> lockVariants(const Grab &grab);
-    std::uint16_t numLockMask() const;
 
     xcb_connection_t *m_connection;
     std::uint32_t m_root = 0;
