@@ -215,6 +215,8 @@ GlobalShortcut::State X11KeyGrab::bind(const QKeySequence &keys)
         m_held.reset();
         xcb_flush(m_connection);
     }
+    m_keyDown = false;
+    m_releaseTime = 0;
     if (keys.isEmpty()) {
         m_state = State::Released;
     } else if (const std::optional<Grab> wanted = resolve(keys)) {
@@ -250,16 +252,39 @@ bool X11KeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, q
     if (!m_held || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    if (press->event != m_root || !m_held->keycodes.contains(press->detail))
+    // Press and release events share one layout.
+    const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+    if (key->event != m_root || !m_held->keycodes.contains(key->detail))
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        // Released with or without its modifiers still down.
+        m_keyDown = false;
+        m_releaseTime = key->time;
+        return true;
+    }
     const std::uint16_t locks = XCB_MOD_MASK_LOCK | m_held->numLock;
-    if ((press->state & ModifierBits & ~locks) != m_held->modifiers)
+    if ((key->state & ModifierBits & ~locks) != m_held->modifiers)
         return false;
-    emit activated();
+    if (!isRepeat(key->time))
+        emit activated();
     return true;
+}
+
+bool X11KeyGrab::isRepeat(std::uint32_t time)
+{
+    // A key held down repeats either as presses without releases (detectable auto-repeat, which
+    // Qt asks for on its connection) or as release and press pairs with one time stamp. A
+    // release that never came (the grab was broken meanwhile) must not block the keys for good:
+    // a press a second after the last one is taken as a new press.
+    constexpr std::uint32_t RepeatGap = 1000; // ms; keyboards repeat every 20 to 100 ms
+    const bool repeat = (m_keyDown && std::uint32_t(time - m_lastPressTime) < RepeatGap) ||
+                        (!m_keyDown && m_releaseTime != 0 && time == m_releaseTime);
+    m_keyDown = true;
+    m_lastPressTime = time;
+    return repeat;
 }
 
 } // namespace pelko

@@ -51,10 +51,17 @@ private:
     void ungrab(const Grab &grab);
     static QList<std::uint16_t> lockVariants(const Grab &grab);
 
+    // Whether a press of the held keys is the keyboard repeating a key that is held down.
+    bool isRepeat(std::uint32_t time);
+
     xcb_connection_t *m_connection;
     std::uint32_t m_root = 0;
     std::optional<Grab> m_held;
     State m_state = State::Released;
+    // The held keys are down: pressed, and no release seen since.
+    bool m_keyDown = false;
+    std::uint32_t m_lastPressTime = 0;
+    std::uint32_t m_releaseTime = 0;
 };
 
 } // namespace pelko

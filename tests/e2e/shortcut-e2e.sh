@@ -6,7 +6,8 @@
 #
 # 1. The store holds "System"/"QuoteShortcut" = Ctrl+Alt+Q. pelko starts in the tray; another
 #    window has the keyboard focus; xdotool presses Ctrl+Alt+Q, also with NumLock and with
-#    CapsLock on: every press quotes the X clipboard once. Ctrl+Q alone does not.
+#    CapsLock on: every press quotes the X clipboard once, also when the keys are held down
+#    long enough to repeat. Ctrl+Q alone does not.
 # 2. The time from the key press to the quotation on the clipboard, 20 times: the median and
 #    the spread are printed (they include the tray icon's 200 ms flash, as a click has it).
 # 3. Another program (HOLDKEY_HELPER) holds Ctrl+Alt+Q: pelko tells so in a box at start-up,
@@ -91,6 +92,16 @@ xdotool key Caps_Lock
 # One press, one quotation: a second mark would show a double quotation.
 sleep 0.5
 clipboard_is ">capslock" || fail "capslock: quoted more than once"
+
+# Keys held down repeat: the repeated presses quote nothing more.
+set_clipboard "held down"
+focus_other
+xdotool keydown --clearmodifiers ctrl+alt+q
+sleep 1.5
+xdotool keyup ctrl+alt+q
+wait_for 5 clipboard_is ">held down" || fail "held down: no quotation"
+sleep 0.6
+clipboard_is ">held down" || fail "held down: the repeated presses quoted again: $(xclip -selection clipboard -o 2>/dev/null | head -c 40)"
 
 set_clipboard "other keys"
 focus_other
