@@ -215,7 +215,7 @@ int copyFileTo(int file, int fd, bool *readFailed)
     std::unique_ptr<char[]> buffer;
     while (offset < status.st_size) {
         if (!buffer)
-            buffer = std::make_unique<char[]>(BufferSize);
+            buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
         const ssize_t count = ::pread(file, buffer.get(), BufferSize, offset);
         if (count < 0 && errno == EINTR)
             continue;
@@ -235,9 +235,11 @@ struct BackgroundWriter::Shared
     static constexpr int BufferCount = 16;
     static constexpr qsizetype BufferSize = 256 * 1024;
 
+    // Left uninitialized: every byte is written before it is read, so clearing the 4 MiB
+    // first would be work for nothing.
     struct Buffer
     {
-        std::unique_ptr<char[]> data = std::make_unique<char[]>(BufferSize);
+        std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(BufferSize);
         qsizetype used = 0;
     };
 
