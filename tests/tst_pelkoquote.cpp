@@ -101,6 +101,8 @@ private slots:
     void inputBeyondWhatIsHeld();
     void appendsBeyondWhatIsHeld();
     void terminalEndsAtItsFirstEnd();
+    void temporaryFileFails_data();
+    void temporaryFileFails();
     void fileFromItsCurrentOffset_data();
     void fileFromItsCurrentOffset();
     void fileWithoutSize();
@@ -767,6 +769,50 @@ void TestPelkoQuote::terminalEndsAtItsFirstEnd()
     const QByteArray out = process.readAllStandardOutput();
     QCOMPARE(out.size(), quotedByLines(input).size());
     QVERIFY(out == quotedByLines(input));
+}
+
+void TestPelkoQuote::temporaryFileFails_data()
+{
+    QTest::addColumn<QByteArray>("folderFormat"); // for printf(1)
+    QTest::addColumn<QByteArray>("folderShown");
+
+    QTest::newRow("a folder named in UTF-8") << "spool-日本"_ba
+                                             << "spool-日本"_ba;
+    // The folder is still the one $TMPDIR names; only the message shows it decoded.
+    QTest::newRow("a folder whose name is not UTF-8") << "spool-\\351"_ba
+                                                      << "spool-\xEF\xBF\xBD"_ba;
+}
+
+void TestPelkoQuote::temporaryFileFails()
+{
+    QFETCH(QByteArray, folderFormat);
+    QFETCH(QByteArray, folderShown);
+
+    // The quotation of a long pipe's input outgrows what the temporary file in $TMPDIR may
+    // hold: the filter names that folder, writes nothing and fails.
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    shell.setProcessEnvironment(environment);
+    shell.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    shell.start(u"bash"_s,
+                {u"-c"_s,
+                 u"export TMPDIR=\"$1/$(printf \"$2\")\" && mkdir \"$TMPDIR\" || exit 9; \"$0\"; "
+                 u"status=$?; rmdir \"$TMPDIR\"; exit $status"_s,
+                 QStringLiteral(PELKO_QUOTE_PATH), m_home->path(), QString::fromUtf8(folderFormat)});
+    QVERIFY(shell.waitForStarted());
+    shell.write(mixedText(20 * 1000 * 1000));
+    shell.closeWriteChannel();
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardError(), "pelko-quote: cannot keep the quotation in a temporary file in " +
+                                               QFile::encodeName(m_home->path()) + '/' + folderShown +
+                                               ": File too large\n");
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray());
+    QCOMPARE(shell.exitCode(), 1);
 }
 
 void TestPelkoQuote::fileFromItsCurrentOffset_data()

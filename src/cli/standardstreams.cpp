@@ -1,6 +1,7 @@
 #include "cli/standardstreams.h"
 
-#include <QStringList>
+#include <QByteArrayList>
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -162,15 +163,16 @@ qsizetype readFully(int fd, char *buffer, qsizetype size)
 
 int openUnlinkedTemporaryFile(QString *folder)
 {
-    QStringList folders;
-    if (const QString temporary = qEnvironmentVariable("TMPDIR"); temporary.startsWith(u'/'))
+    // The folders stay the bytes the environment holds: a name that is not text in the
+    // locale's encoding would not survive the way through a QString.
+    QByteArrayList folders;
+    if (const QByteArray temporary = qgetenv("TMPDIR"); temporary.startsWith('/'))
         folders.append(temporary);
-    folders.append(QStringLiteral("/tmp"));
-    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(u'/'))
+    folders.append(QByteArrayLiteral("/tmp"));
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); runtime.startsWith('/'))
         folders.append(runtime);
-    for (const QString &candidate : std::as_const(folders)) {
-        *folder = candidate;
-        const QByteArray path = candidate.toLocal8Bit();
+    for (const QByteArray &path : std::as_const(folders)) {
+        *folder = QFile::decodeName(path);
         int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without O_TMPFILE: a named file, unlinked at once.
