@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace pelko;
@@ -97,6 +100,9 @@ private slots:
     void inputBeyondWhatIsHeld_data();
     void inputBeyondWhatIsHeld();
     void appendsBeyondWhatIsHeld();
+    void terminalEndsAtItsFirstEnd();
+    void temporaryFileFails_data();
+    void temporaryFileFails();
     void fileFromItsCurrentOffset_data();
     void fileFromItsCurrentOffset();
     void fileWithoutSize();
@@ -711,6 +717,102 @@ void TestPelkoQuote::appendsBeyondWhatIsHeld()
     const QByteArray written = notes.readAll();
     QCOMPARE(written.size(), 8 + quotedByLines(input).size());
     QVERIFY(written == "earlier\n" + quotedByLines(input));
+}
+
+void TestPelkoQuote::terminalEndsAtItsFirstEnd()
+{
+    // Text pasted into a terminal beyond what is held whole: one end-of-input key (^D at the
+    // start of a line) ends it. A terminal, unlike a pipe, goes on after an end, so the filter
+    // must not read again once it has seen one.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(slave >= 0);
+    termios mode;
+    QCOMPARE(::tcgetattr(slave, &mode), 0);
+    mode.c_lflag |= ICANON;
+    mode.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    QCOMPARE(::tcsetattr(slave, TCSANOW, &mode), 0);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
+    process.start(QStringLiteral(PELKO_QUOTE_PATH), QStringList());
+    ::close(slave);
+    QVERIFY(process.waitForStarted());
+
+    const QByteArray line = QByteArray(1000, 'x') + '\n';
+    QByteArray input;
+    while (input.size() < 17 * 1024 * 1024)
+        input += line;
+    bool typed = true;
+    for (qsizetype done = 0; typed && done < input.size();) {
+        const ssize_t count = ::write(master, input.constData() + done,
+                                      size_t(std::min<qsizetype>(input.size() - done, 64 * 1024)));
+        typed = count > 0 || (count < 0 && errno == EINTR);
+        done += std::max<ssize_t>(count, 0);
+    }
+    typed = typed && ::write(master, "\x04", 1) == 1;
+    const bool finished = process.waitForFinished(20000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ::close(master);
+    QVERIFY(typed);
+    QVERIFY2(finished, "still reading after the end of input");
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QByteArray out = process.readAllStandardOutput();
+    QCOMPARE(out.size(), quotedByLines(input).size());
+    QVERIFY(out == quotedByLines(input));
+}
+
+void TestPelkoQuote::temporaryFileFails_data()
+{
+    QTest::addColumn<QByteArray>("folderFormat"); // for printf(1)
+    QTest::addColumn<QByteArray>("folderShown");
+
+    QTest::newRow("a folder named in UTF-8") << "spool-日本"_ba
+                                             << "spool-日本"_ba;
+    // The folder is still the one $TMPDIR names; only the message shows it decoded.
+    QTest::newRow("a folder whose name is not UTF-8") << "spool-\\351"_ba
+                                                      << "spool-\xEF\xBF\xBD"_ba;
+}
+
+void TestPelkoQuote::temporaryFileFails()
+{
+    QFETCH(QByteArray, folderFormat);
+    QFETCH(QByteArray, folderShown);
+
+    // The quotation of a long pipe's input outgrows what the temporary file in $TMPDIR may
+    // hold: the filter names that folder, writes nothing and fails.
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    shell.setProcessEnvironment(environment);
+    shell.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    shell.start(u"bash"_s,
+                {u"-c"_s,
+                 u"export TMPDIR=\"$1/$(printf \"$2\")\" && mkdir \"$TMPDIR\" || exit 9; \"$0\"; "
+                 u"status=$?; rmdir \"$TMPDIR\"; exit $status"_s,
+                 QStringLiteral(PELKO_QUOTE_PATH), m_home->path(), QString::fromUtf8(folderFormat)});
+    QVERIFY(shell.waitForStarted());
+    shell.write(mixedText(20 * 1000 * 1000));
+    shell.closeWriteChannel();
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardError(), "pelko-quote: cannot keep the quotation in a temporary file in " +
+                                               QFile::encodeName(m_home->path()) + '/' + folderShown +
+                                               ": File too large\n");
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray());
+    QCOMPARE(shell.exitCode(), 1);
 }
 
 void TestPelkoQuote::fileFromItsCurrentOffset_data()

@@ -188,7 +188,9 @@ int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
         const qsizetype count = readFully(STDIN_FILENO, buffer.get() + carried, InputPiece);
         if (count < 0)
             return readFailure(errno);
-        const bool last = count == 0;
+        // A short piece ends where the input ends. A terminal goes on after an end of input
+        // (^D), so the filter must not read past the first end it sees.
+        const bool last = count < InputPiece;
         const qsizetype held = carried + count;
         carried = take(QByteArrayView(buffer.get(), held), last);
         if (carried < 0)

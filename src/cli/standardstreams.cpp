@@ -1,6 +1,7 @@
 #include "cli/standardstreams.h"
 
-#include <QStringList>
+#include <QByteArrayList>
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -162,15 +163,16 @@ qsizetype readFully(int fd, char *buffer, qsizetype size)
 
 int openUnlinkedTemporaryFile(QString *folder)
 {
-    QStringList folders;
-    if (const QString temporary = qEnvironmentVariable("TMPDIR"); temporary.startsWith(u'/'))
+    // The folders stay the bytes the environment holds: a name that is not text in the
+    // locale's encoding would not survive the way through a QString.
+    QByteArrayList folders;
+    if (const QByteArray temporary = qgetenv("TMPDIR"); temporary.startsWith('/'))
         folders.append(temporary);
-    folders.append(QStringLiteral("/tmp"));
-    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(u'/'))
+    folders.append(QByteArrayLiteral("/tmp"));
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); runtime.startsWith('/'))
         folders.append(runtime);
-    for (const QString &candidate : std::as_const(folders)) {
-        *folder = candidate;
-        const QByteArray path = candidate.toLocal8Bit();
+    for (const QByteArray &path : std::as_const(folders)) {
+        *folder = QFile::decodeName(path);
         int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without O_TMPFILE: a named file, unlinked at once.
@@ -215,7 +217,7 @@ int copyFileTo(int file, int fd, bool *readFailed)
     std::unique_ptr<char[]> buffer;
     while (offset < status.st_size) {
         if (!buffer)
-            buffer = std::make_unique<char[]>(BufferSize);
+            buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
         const ssize_t count = ::pread(file, buffer.get(), BufferSize, offset);
         if (count < 0 && errno == EINTR)
             continue;
@@ -235,9 +237,11 @@ struct BackgroundWriter::Shared
     static constexpr int BufferCount = 16;
     static constexpr qsizetype BufferSize = 256 * 1024;
 
+    // Left uninitialized: every byte is written before it is read, so clearing the 4 MiB
+    // first would be work for nothing.
     struct Buffer
     {
-        std::unique_ptr<char[]> data = std::make_unique<char[]>(BufferSize);
+        std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(BufferSize);
         qsizetype used = 0;
     };
 
