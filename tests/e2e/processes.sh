@@ -129,15 +129,30 @@ wait_for() {
     return 1
 }
 
-# Starts Xvfb with a screen of the given geometry on a display it picks itself (it writes the
-# number to a file once it accepts clients) and exports DISPLAY. Its log is FOLDER/xvfb.log.
+# Starts Xvfb with a screen of the given geometry and exports DISPLAY once it accepts clients;
+# the number is also in FOLDER/display, the log in FOLDER/xvfb.log. The number is drawn at
+# random from 10 to 249 rather than the lowest free one: tests run one after another, and a
+# server that is still going away could otherwise remove the files of the next server on the
+# number it has just given up.
 start_x_server() {
-    local screen=$1 folder=$2
+    local screen=$1 folder=$2 attempt number
     : >"$folder/display"
-    start Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log"
-    wait_for 15 grep -q '[0-9]' "$folder/display" || return 1
-    DISPLAY=:$(tr -dc 0-9 <"$folder/display")
-    export DISPLAY
+    for ((attempt = 0; attempt < 8; attempt++)); do
+        number=$((10 + RANDOM % 240))
+        [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+        start Xvfb ":$number" -screen 0 "$screen" -nolisten tcp 2>>"$folder/xvfb.log"
+        # The server answering must be this one (its lock file names it), not another that took
+        # the number first.
+        if wait_for 15 xdpyinfo -display ":$number" >/dev/null 2>&1 &&
+            [[ $(tr -dc 0-9 <"/tmp/.X$number-lock" 2>/dev/null) == "$started" ]]; then
+            echo "$number" >"$folder/display"
+            export DISPLAY=:$number
+            return 0
+        fi
+        # Taken meanwhile, or the server failed: another number.
+        stop "$started"
+    done
+    return 1
 }
 
 # The first item registered with the StatusNotifierWatcher on the session bus, as the unique
