@@ -59,17 +59,37 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Entry &entry)
     return argument;
 }
 
-// The fake portal. Modes: "grant" binds what it is asked, "empty" binds nothing (as KDE's
-// portal does for programs outside a sandbox), "deny" answers with response 2.
-class FakePortal : public QDBusVirtualObject
+// What the fakes share: the mode they answer in, and a log of the calls they got, a line each.
+class LoggingFake : public QDBusVirtualObject
 {
 public:
-    FakePortal(QString mode, QString logFile)
+    LoggingFake(QString mode, QString logFile)
         : m_mode(std::move(mode))
         , m_log(std::move(logFile))
     {}
 
     QString introspect(const QString &) const override { return QString(); }
+
+protected:
+    void log(const QString &line)
+    {
+        QFile file(m_log);
+        if (file.open(QIODevice::Append))
+            file.write(line.toUtf8() + '\n');
+    }
+
+    QString m_mode;
+
+private:
+    QString m_log;
+};
+
+// The fake portal. Modes: "grant" binds what it is asked, "empty" binds nothing (as KDE's
+// portal does for programs outside a sandbox), "deny" answers with response 2.
+class FakePortal : public LoggingFake
+{
+public:
+    using LoggingFake::LoggingFake;
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
@@ -129,30 +149,14 @@ public:
         connection.send(answer);
         return true;
     }
-
-private:
-    void log(const QString &line)
-    {
-        QFile file(m_log);
-        if (file.open(QIODevice::Append))
-            file.write(line.toUtf8() + '\n');
-    }
-
-    QString m_mode;
-    QString m_log;
 };
 
 // The fake kglobalaccel. Modes: "grant" sets the keys it is given, "taken" sets none (another
 // component holds them).
-class FakeKGlobalAccel : public QDBusVirtualObject
+class FakeKGlobalAccel : public LoggingFake
 {
 public:
-    FakeKGlobalAccel(QString mode, QString logFile)
-        : m_mode(std::move(mode))
-        , m_log(std::move(logFile))
-    {}
-
-    QString introspect(const QString &) const override { return QString(); }
+    using LoggingFake::LoggingFake;
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
@@ -188,17 +192,6 @@ public:
         }
         return true;
     }
-
-private:
-    void log(const QString &line)
-    {
-        QFile file(m_log);
-        if (file.open(QIODevice::Append))
-            file.write(line.toUtf8() + '\n');
-    }
-
-    QString m_mode;
-    QString m_log;
 };
 
 int runFakeKGlobalAccel(int argc, char **argv)
