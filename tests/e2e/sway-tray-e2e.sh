@@ -61,6 +61,15 @@ unset QT_QPA_PLATFORM SESSION_MANAGER
 # In the tray from the start, and no confirmation box: nothing of pelko's may take the focus.
 printf '[Window]\nVisible=False\n[System]\nAddCheck=0\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
 
+# CI shows only what the test prints: on a fatal failure, print the ends of the logs too.
+last_words() {
+    local log
+    for log in "$work"/sway.log "$work"/foot.log "$work"/pelko.log; do
+        [[ -s $log ]] || continue
+        say "--- the end of $(basename "$log"):" >&2
+        tail -n 15 "$log" >&2
+    done
+}
 start_sway_session "$work" || die "the sway session did not start"
 say "sway on $WAYLAND_DISPLAY, XWayland on $DISPLAY, swaybar hosts the tray"
 
@@ -70,7 +79,9 @@ focused_window() {
         (.app_id // .window_properties.class // .name // "")' | head -1
 }
 terminal_focused() { [[ $(focused_window) == pelko-e2e-terminal ]]; }
-start foot --app-id pelko-e2e-terminal >"$work/foot.log" 2>&1
+# The terminal runs a command of its own: without one it runs the user's login shell, which
+# for a system user such as nobody is nologin, and the window closes at once.
+start foot --app-id pelko-e2e-terminal sleep infinity >"$work/foot.log" 2>&1
 wait_for 15 sh -c '[ "$(swaymsg -t get_tree | jq -r ".. | objects | select(.focused? == true) | .app_id // empty")" = pelko-e2e-terminal ]' ||
     die "the terminal did not get the focus"
 
