@@ -19,6 +19,7 @@ fail() {
 # that wants a record of the moment (a screenshot) defines last_words, which runs first.
 die() {
     say "FAIL: $*" >&2
+    describe_x_server >&2
     if declare -F last_words >/dev/null; then
         last_words
     fi
@@ -147,12 +148,29 @@ start_x_server() {
             [[ $(tr -dc 0-9 <"/tmp/.X$number-lock" 2>/dev/null) == "$started" ]]; then
             echo "$number" >"$folder/display"
             export DISPLAY=:$number
+            x_server=$started
             return 0
         fi
         # Taken meanwhile, or the server failed: another number.
         stop "$started"
     done
     return 1
+}
+
+# Says whether the X server of start_x_server still runs and answers, for the record of a
+# failure; nothing when the script started none.
+x_server=
+describe_x_server() {
+    [[ -n $x_server ]] || return 0
+    local state=gone
+    if kill -0 "$x_server" 2>/dev/null; then
+        state="running, $(xdpyinfo >/dev/null 2>&1 && echo answering || echo "not answering")"
+    else
+        wait "$x_server" 2>/dev/null
+        state="gone (status $?)"
+    fi
+    say "the X server $DISPLAY (pid $x_server): $state; its socket and lock:" \
+        "$(stat -c "%n %U %y;" "/tmp/.X11-unix/X${DISPLAY#:}" "/tmp/.X${DISPLAY#:}-lock" 2>&1 | tr "\n" " ")"
 }
 
 # The first item registered with the StatusNotifierWatcher on the session bus, as the unique
