@@ -26,13 +26,15 @@ if(TARGET pelko_test_support)
     pelko_add_test(tst_quoteshortcut SOURCES tst_quoteshortcut.cpp LIBS pelko_test_support)
 endif()
 
-# The X11 key grab on a real X server: the test runs under xvfb-run on the xcb platform.
+# The X11 key grab on a real X server: the test runs under xvfb-run on the xcb platform, on
+# display 250 or the next free one (the end-to-end scripts draw theirs below 250).
 find_program(PELKO_XVFB_RUN xvfb-run)
 if(TARGET pelko_test_support AND PELKO_XVFB_RUN)
     add_executable(tst_x11keygrab tst_x11keygrab.cpp)
     target_link_libraries(tst_x11keygrab PRIVATE Qt6::Test pelko_test_support)
     add_test(NAME tst_x11keygrab
-             COMMAND ${PELKO_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp" $<TARGET_FILE:tst_x11keygrab>)
+             COMMAND ${PELKO_XVFB_RUN} -n 250 -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset"
+                     $<TARGET_FILE:tst_x11keygrab>)
     pelko_test_home(${CMAKE_CURRENT_BINARY_DIR}/home/tst_x11keygrab x11_env)
     set_tests_properties(tst_x11keygrab PROPERTIES
         ENVIRONMENT

@@ -1485,8 +1485,10 @@ void TestFrmSet::realDialogScreenshot()
     suppressions.flush();
     environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + suppressions.fileName());
     child.setProcessEnvironment(environment);
-    child.start(xvfbRun, {u"-a"_s, u"-s"_s, u"-screen 0 1024x768x24 -nolisten tcp"_s,
-                          QCoreApplication::applicationFilePath()});
+    // Display 260 or the next free one; xvfb-run reads its options in order, so -n comes first.
+    child.start(xvfbRun,
+                {u"-n"_s, u"260"_s, u"-a"_s, u"-s"_s, u"-screen 0 1024x768x24 -nolisten tcp -noreset"_s,
+                 QCoreApplication::applicationFilePath()});
     QVERIFY2(child.waitForFinished(120000), "the screenshot program did not end");
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,

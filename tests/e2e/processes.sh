@@ -134,14 +134,17 @@ wait_for() {
 # the number is also in FOLDER/display, the log in FOLDER/xvfb.log. The number is drawn at
 # random from 10 to 249 rather than the lowest free one: tests run one after another, and a
 # server that is still going away could otherwise remove the files of the next server on the
-# number it has just given up.
+# number it has just given up (the tests run under xvfb-run take 250 and up).
+# The server does not reset when its last client leaves: it drops a client that connects
+# during the reset, and the probe below is such a last client, right before the programs
+# of the script connect ("cannot open display" on a busy machine).
 start_x_server() {
     local screen=$1 folder=$2 attempt number
     : >"$folder/display"
     for ((attempt = 0; attempt < 8; attempt++)); do
         number=$((10 + RANDOM % 240))
         [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-        start Xvfb ":$number" -screen 0 "$screen" -nolisten tcp 2>>"$folder/xvfb.log"
+        start Xvfb ":$number" -screen 0 "$screen" -nolisten tcp -noreset 2>>"$folder/xvfb.log"
         # The server answering must be this one (its lock file names it), not another that took
         # the number first.
         if wait_for 15 xdpyinfo -display ":$number" >/dev/null 2>&1 &&
