@@ -35,10 +35,15 @@ pelko_add_e2e_test(e2e_open_failure
     TIMEOUT 120 LOCK)
 
 # pelko --quote with and without a running copy, busy, an empty clipboard, bad arguments and
-# --show, on the real X clipboard under Xvfb with trayer.
+# --show, on the real X clipboard under Xvfb with trayer; the tray icon's flash is counted by
+# a watcher that reads the icon's picture every few milliseconds.
+add_executable(pelko_icon_watch e2e/iconwatch.cpp)
+set_target_properties(pelko_icon_watch PROPERTIES OUTPUT_NAME pelko-icon-watch)
+target_link_libraries(pelko_icon_watch PRIVATE PkgConfig::PELKO_TEST_XCB)
 pelko_add_e2e_test(e2e_remote_quote
     SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/remote-quote-e2e.sh
-    ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/e2e-remote-quote ${PELKO_APP_ID}
+    ARGS $<TARGET_FILE:pelko> $<TARGET_FILE:pelko_icon_watch> ${CMAKE_CURRENT_BINARY_DIR}/e2e-remote-quote
+         ${PELKO_APP_ID}
     TIMEOUT 180 LOCK)
 
 # The tray click on a Wayland desktop: the real program in a headless sway session with a

@@ -6,8 +6,6 @@ endif()
 pelko_add_test(tst_commandline SOURCES tst_commandline.cpp LIBS pelko_app)
 
 # Another program holding a key combination, for the key grab tests.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PELKO_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 add_executable(holdkey_helper holdkey_helper.cpp)
 target_link_libraries(holdkey_helper PRIVATE PkgConfig::PELKO_TEST_XCB)
 

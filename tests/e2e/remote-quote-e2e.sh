@@ -2,7 +2,9 @@
 # End-to-end check of pelko --quote with the real program on a virtual X server with a tray
 # host (trayer).
 #
-#   remote-quote-e2e.sh PELKO_BINARY [WORK_DIR [APP_ID]]
+#   remote-quote-e2e.sh PELKO_BINARY ICON_WATCHER [WORK_DIR [APP_ID]]
+#
+# ICON_WATCHER is pelko-icon-watch (iconwatch.cpp), which counts the tray icon's changes.
 #
 # 1. No copy runs: pelko --quote starts one in the tray (no window shown), which quotes the
 #    X clipboard; the command ends with status 0 while the confirmation is still up.
@@ -21,16 +23,18 @@
 set -u
 set -o pipefail
 
-work=${2:-$PWD/remote-quote-e2e}
-app_id=${3:-io.github.pelko.Pelko}
+work=${3:-$PWD/remote-quote-e2e}
+app_id=${4:-io.github.pelko.Pelko}
 
 # shellcheck source=processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
-pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY [WORK_DIR [APP_ID]]") || exit 1
+usage="usage: $0 PELKO_BINARY ICON_WATCHER [WORK_DIR [APP_ID]]"
+pelko=$(program_argument "${1:-}" "$usage") || exit 1
+icon_watcher=$(program_argument "${2:-}" "$usage") || exit 1
 work_folder --fresh "$work"
 # shellcheck source=windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
-require_tools "xvfb x11-utils xclip xdotool trayer imagemagick" Xvfb trayer xdotool xclip xwininfo xprop import
+require_tools "xvfb x11-utils xclip xdotool trayer" Xvfb trayer xdotool xclip xwininfo xprop
 
 private_home "$work/home"
 lock=$XDG_RUNTIME_DIR/$app_id.lock
@@ -71,28 +75,24 @@ close_dialog() {
     wait_for 5 no_dialog || fail "$what: the box did not close on Return"
 }
 
-# Records the tray icon's picture as fast as import can while COMMAND runs, and counts the
-# changes from one picture to another: a flash is two (to the alternate picture and back).
+# Runs COMMAND while the watcher counts the changes of the tray icon's picture (ICON) from one
+# to the next: a flash is two (to the alternate picture and back). The count is in
+# $picture_changes, -1 when the watcher failed.
+#   run_watching_icon ICON COMMAND...
 picture_changes=0
 run_watching_icon() {
-    local icon=$1 stop_file=$work/watch-stop
+    local icon=$1 counts=$work/icon-changes
     shift
-    rm -f "$stop_file" "$work"/frame-*
-    (
-        n=0
-        while [[ ! -e $stop_file ]] && ((n < 400)); do
-            import -window "$icon" rgb:- 2>/dev/null | md5sum | cut -c1-32 >"$work/frame-$(printf %04d "$n")"
-            n=$((n + 1))
-        done
-    ) &
+    "$icon_watcher" "$icon" >"$counts" 2>>"$work/icon-watch.log" &
     local watcher=$!
+    # Its first picture must be the one before the command.
+    wait_for 10 grep -qx ready "$counts" || fail "the icon watcher did not start (see $work/icon-watch.log)"
     "$@"
     local status=$?
     # The flash is over before the answer comes; a little longer shows the picture restored.
     sleep 0.4
-    touch "$stop_file"
-    wait "$watcher"
-    picture_changes=$(cat "$work"/frame-* | uniq | tail -n +2 | grep -c .)
+    kill -TERM "$watcher" 2>/dev/null
+    wait "$watcher" && picture_changes=$(tail -n 1 "$counts") || picture_changes=-1
     return $status
 }
 
