@@ -1,6 +1,7 @@
 #include "settings/settingsstore.h"
 #include "settingsgenerations.h"
 #include "support/filebytes.h"
+#include "support/nonregularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -810,9 +811,8 @@ void TestSettingsDurability::notARegularFileIsNeverReplaced_data()
 {
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("FIFO") << u"FIFO"_s;
-    QTest::newRow("link to a FIFO") << u"link to a FIFO"_s;
-    QTest::newRow("folder") << u"folder"_s;
+    for (const QString &kind : pelko::test::nonRegularFileKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 // A save would put a regular file in the place of what the user put there; a FIFO fed by
@@ -826,13 +826,8 @@ void TestSettingsDurability::notARegularFileIsNeverReplaced()
     const QString folder = dir.filePath(u"Pelko"_s);
     QVERIFY(QDir().mkdir(folder));
     const QString file = folder + u"/Pelko.ini"_s;
-    const QString fifo = kind == u"link to a FIFO" ? dir.filePath(u"fifo"_s) : file;
-    if (kind == u"folder")
-        QVERIFY(QDir().mkdir(file));
-    else
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    if (fifo != file)
-        QVERIFY(QFile::link(fifo, file));
+    const QString fifo = pelko::test::makeNonRegularFile(kind, file, dir.path());
+    QVERIFY(!fifo.isEmpty());
     const auto fileType = [](const QString &path) {
         struct stat status = {};
         return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & S_IFMT) : -1;

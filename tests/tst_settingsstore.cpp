@@ -1,5 +1,6 @@
 #include "settings/settingsstore.h"
 #include "support/filebytes.h"
+#include "support/nonregularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -561,8 +562,8 @@ void TestSettingsStore::notARegularFile_data()
 
     for (const bool readOnly : {false, true}) {
         const char *store = readOnly ? "read-only" : "read-write";
-        for (const char *kind : {"FIFO", "link to a FIFO", "folder"})
-            QTest::addRow("%s, %s", kind, store) << QString::fromLatin1(kind) << readOnly;
+        for (const QString &kind : pelko::test::nonRegularFileKinds())
+            QTest::addRow("%s, %s", qPrintable(kind), store) << kind << readOnly;
     }
 }
 
@@ -575,13 +576,7 @@ void TestSettingsStore::notARegularFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(u"Pelko.ini"_s);
-    const QString fifo = kind == u"link to a FIFO" ? dir.filePath(u"fifo"_s) : file;
-    if (kind == u"folder")
-        QVERIFY(QDir().mkdir(file));
-    else
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    if (fifo != file)
-        QVERIFY(QFile::link(fifo, file));
+    QVERIFY(!pelko::test::makeNonRegularFile(kind, file, dir.path()).isEmpty());
 
     // In another process first, which can be ended should it wait.
     QCOMPARE(readInOtherProcess(file, u"System"_s, u"MarksNo"_s, u"<default>"_s,
