@@ -82,8 +82,7 @@ terminal_focused() { [[ $(focused_window) == pelko-e2e-terminal ]]; }
 # The terminal runs a command of its own: without one it runs the user's login shell, which
 # for a system user such as nobody is nologin, and the window closes at once.
 start foot --app-id pelko-e2e-terminal sleep infinity >"$work/foot.log" 2>&1
-wait_for 15 sh -c '[ "$(swaymsg -t get_tree | jq -r ".. | objects | select(.focused? == true) | .app_id // empty")" = pelko-e2e-terminal ]' ||
-    die "the terminal did not get the focus"
+wait_for 15 terminal_focused || die "the terminal did not get the focus"
 
 # Pelko's item is the only one, under the unique bus name it registered.
 has_no_sni_item() { ! has_sni_item; }
