@@ -254,6 +254,15 @@ void TestPelkoQuote::options_data()
     QTest::newRow("-- alone ends the options") << QStringList{u"--"_s} << text << QByteArray(">abc\n> def\n");
     QTest::newRow("-- after options")
         << QStringList{u"--mark=|"_s, u"--"_s} << text << QByteArray("|abc\n| def\n");
+    // A byte-order mark at the start of an argument is a character of the value like any other.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("a mark that starts with U+FEFF")
+        << QStringList{u"--mark"_s, u"\uFEFF>"_s} << text << QByteArray(bom + ">abc\n" + bom + "> def\n");
+    QTest::newRow("a mark that is U+FEFF alone")
+        << QStringList{u"--mark"_s, u"\uFEFF"_s} << text << QByteArray(bom + "abc\n" + bom + " def\n");
+    QTest::newRow("a rule text that starts with U+FEFF")
+        << QStringList{u"--no-mark"_s, u"--rule"_s, u"\uFEFF-"_s, u"--rule-width=2"_s} << QByteArray("a\n")
+        << QByteArray(bom + "-" + bom + "-\na\n" + bom + "-" + bom + "-\n");
 }
 
 void TestPelkoQuote::options()
