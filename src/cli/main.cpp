@@ -255,7 +255,10 @@ int main(int argc, char **argv)
         if (const QString problem = store->readProblem(); !problem.isEmpty())
             report(u"cannot read the settings file %1: %2; using the default settings"_s.arg(
                 store->fileName(), problem));
-        options = resolveQuoteOptions(parsed.arguments, *store);
+        ResolvedOptions resolved = resolveQuoteOptions(parsed.arguments, *store);
+        for (const QString &warning : std::as_const(resolved.warnings))
+            report(warning);
+        options = std::move(resolved.options);
     }
 
     std::signal(SIGBUS, onBusError);
