@@ -286,8 +286,8 @@ ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const Sett
     StoredChoices stored = readQuoteChoices(store);
     // A stored value that the command line replaces is not used, so it needs no word.
     for (const UnreadableSetting &unreadable : std::as_const(stored.unreadable)) {
-        const bool replaced = (unreadable.setting == &Settings::Tag && arguments.decorate) ||
-                              (unreadable.setting == &Settings::TagBR && arguments.lineBreakTag);
+        const bool replaced = (unreadable.key == Settings::Tag.key && arguments.decorate) ||
+                              (unreadable.key == Settings::TagBR.key && arguments.lineBreakTag);
         if (!replaced)
             resolved.warnings.append(unreadableSettingMessage(unreadable));
     }

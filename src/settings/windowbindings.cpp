@@ -10,21 +10,37 @@ using V = WindowValue;
 constexpr std::size_t TagTexts = std::tuple_size_v<decltype(TagSettings::TagData)>;
 constexpr std::size_t TagColumns = std::tuple_size_v<decltype(TagSettings::TagB)>;
 
+// The member of the choices that a row fills: one of its own, one of the decoration's, or an
+// item of a decoration's array.
+template<auto Member> ChoiceField choice(QuoteChoices &choices, std::size_t)
+{
+    return &(choices.*Member);
+}
+template<auto Member> ChoiceField tag(QuoteChoices &choices, std::size_t)
+{
+    return &(choices.Tags.*Member);
+}
+template<auto Member> ChoiceField tagItem(QuoteChoices &choices, std::size_t index)
+{
+    return &(choices.Tags.*Member).at(index);
+}
+
 // clang-format off
 constexpr WindowBinding Bindings[] = {
-    {&Settings::Top,     0,  u"",         V::Top},
-    {&Settings::Left,    0,  u"",         V::Left},
-    {&Settings::Mark,    0,  u"cmbMAIN",  V::Choice,   [](QuoteChoices &c, std::size_t) -> ChoiceField { return &c.Mark; }, readMarkChoice},
-    {&Settings::Line,    0,  u"cmbLINE",  V::Choice,   [](QuoteChoices &c, std::size_t) -> ChoiceField { return &c.Line; }, readLineChoice},
-    {&Settings::Style,   0,  u"cmbSTYLE", V::LineForm, [](QuoteChoices &c, std::size_t) -> ChoiceField { return &c.Style; }},
-    {&Settings::Visible, 0,  u"",         V::Shown},
-    {&Settings::Tag,     0,  u"chkTag",   V::Flag,     [](QuoteChoices &c, std::size_t) -> ChoiceField { return &c.Decorate; }},
-    {&Settings::TagData, TagTexts, u"txtTag_",  V::Text,     [](QuoteChoices &c, std::size_t i) -> ChoiceField { return &c.Tags.TagData.at(i); }},
-    {&Settings::TagB,    TagColumns, u"chkB_",    V::Flag,     [](QuoteChoices &c, std::size_t i) -> ChoiceField { return &c.Tags.TagB.at(i); }},
-    {&Settings::TagI,    TagColumns, u"chkI_",    V::Flag,     [](QuoteChoices &c, std::size_t i) -> ChoiceField { return &c.Tags.TagI.at(i); }},
-    {&Settings::TagU,    TagColumns, u"chkU_",    V::Flag,     [](QuoteChoices &c, std::size_t i) -> ChoiceField { return &c.Tags.TagU.at(i); }},
-    {&Settings::TagS,    TagColumns, u"chkS_",    V::Flag,     [](QuoteChoices &c, std::size_t i) -> ChoiceField { return &c.Tags.TagS.at(i); }},
-    {&Settings::TagBR,   0,  u"chkBR",    V::Flag,     [](QuoteChoices &c, std::size_t) -> ChoiceField { return &c.Tags.TagBR; }},
+    // setting           keys        control      value        choice                           text
+    {&Settings::Top,     0,          u"",         V::Top},
+    {&Settings::Left,    0,          u"",         V::Left},
+    {&Settings::Mark,    0,          u"cmbMAIN",  V::Choice,   choice<&QuoteChoices::Mark>,     readMarkChoice},
+    {&Settings::Line,    0,          u"cmbLINE",  V::Choice,   choice<&QuoteChoices::Line>,     readLineChoice},
+    {&Settings::Style,   0,          u"cmbSTYLE", V::LineForm, choice<&QuoteChoices::Style>},
+    {&Settings::Visible, 0,          u"",         V::Shown},
+    {&Settings::Tag,     0,          u"chkTag",   V::Flag,     choice<&QuoteChoices::Decorate>},
+    {&Settings::TagData, TagTexts,   u"txtTag_",  V::Text,     tagItem<&TagSettings::TagData>},
+    {&Settings::TagB,    TagColumns, u"chkB_",    V::Flag,     tagItem<&TagSettings::TagB>},
+    {&Settings::TagI,    TagColumns, u"chkI_",    V::Flag,     tagItem<&TagSettings::TagI>},
+    {&Settings::TagU,    TagColumns, u"chkU_",    V::Flag,     tagItem<&TagSettings::TagU>},
+    {&Settings::TagS,    TagColumns, u"chkS_",    V::Flag,     tagItem<&TagSettings::TagS>},
+    {&Settings::TagBR,   0,          u"chkBR",    V::Flag,     tag<&TagSettings::TagBR>},
 };
 // clang-format on
 
