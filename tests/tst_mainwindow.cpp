@@ -1,4 +1,6 @@
 #include "quoting/lineconversion.h"
+#include "settings/storedchoices.h"
+#include "settings/windowbindings.h"
 #include "support/storeentries.h"
 #include "support/windowfixture.h"
 #include "widgets/picturebox.h"
@@ -40,6 +42,34 @@ const QStringList DefaultLines{u"（なし）"_s, u"_"_s, u"-"_s, u"*"_s, u"="_s
 const QList<std::pair<QString, QString>> FlagRows{
     {u"chkB_"_s, u"TagB_"_s}, {u"chkI_"_s, u"TagI_"_s}, {u"chkU_"_s, u"TagU_"_s}, {u"chkS_"_s, u"TagS_"_s}};
 
+// The choices written out field by field, for comparing two of them.
+QStringList describe(const QuoteChoices &choices)
+{
+    QStringList result{u"Mark="_s + choices.Mark, u"Line="_s + choices.Line,
+                       u"Style="_s + (choices.Style ? QString::number(int(*choices.Style)) : u"none"_s),
+                       u"Tag="_s + QString::number(choices.Decorate)};
+    const TagSettings &tags = choices.Tags;
+    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
+        result.append(u"TagData_%1=%2"_s.arg(i).arg(tags.TagData[i]));
+    for (std::size_t c = 0; c < 3; ++c) {
+        result.append(u"TagB_%1=%2"_s.arg(c).arg(tags.TagB[c]));
+        result.append(u"TagI_%1=%2"_s.arg(c).arg(tags.TagI[c]));
+        result.append(u"TagU_%1=%2"_s.arg(c).arg(tags.TagU[c]));
+        result.append(u"TagS_%1=%2"_s.arg(c).arg(tags.TagS[c]));
+    }
+    result.append(u"TagBR="_s + QString::number(tags.TagBR));
+    return result;
+}
+
+// Every "Window" key as the store holds it.
+QHash<QString, QString> windowSection(const WindowFixture &f)
+{
+    QHash<QString, QString> result;
+    for (const WindowKey &key : windowKeys())
+        result.insert(key.key, f.read(u"Window"_s, key.key));
+    return result;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -61,6 +91,8 @@ private slots:
     void panelToggleTwice();
     void shutDownWithPanelClosed();
     void restartKeepsState();
+    void everyKeyIsSavedAndRestored_data();
+    void everyKeyIsSavedAndRestored();
     void stoppedStartUpSaves_data();
     void stoppedStartUpSaves();
     void positionOnScreen_data();
@@ -400,6 +432,107 @@ void TestMainWindow::restartKeepsState()
     QCOMPARE(w.height(), px(7635));
     QCOMPARE(f.child<QLineEdit>(u"txtTag_7"_s)->text(), u"+1"_s);
     QVERIFY(f.child<QCheckBox>(u"chkBR"_s)->isChecked());
+}
+
+void TestMainWindow::everyKeyIsSavedAndRestored_data()
+{
+    QTest::addColumn<int>("index"); // into windowKeys()
+    for (qsizetype i = 0; i < windowKeys().size(); ++i)
+        QTest::newRow(qPrintable(windowKeys()[i].key)) << int(i);
+}
+
+void TestMainWindow::everyKeyIsSavedAndRestored()
+{
+    // One key's control is changed from its first-start state: shut-down must write that key,
+    // and only that one, and the next start must show it again and quote with it.
+    QFETCH(int, index);
+    const WindowKey &key = windowKeys()[index];
+
+    QHash<QString, QString> untouched;
+    {
+        WindowFixture f;
+        f.start();
+        f.closeAndReopenStore();
+        untouched = windowSection(f);
+    }
+
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QWidget *control = key.control.isEmpty() ? nullptr : f.child<QWidget>(key.control);
+    QString expected;
+    switch (key.binding->value) {
+    case WindowValue::Top:
+        w.move(w.x(), 45);
+        expected = u"675"_s;
+        break;
+    case WindowValue::Left:
+        w.move(30, w.y());
+        expected = u"450"_s;
+        break;
+    case WindowValue::Shown:
+        QTest::mouseClick(f.child<QWidget>(u"cmdTool_1"_s), Qt::LeftButton);
+        QVERIFY(w.isInTray());
+        expected = u"False"_s;
+        break;
+    case WindowValue::Choice:
+    case WindowValue::LineForm: {
+        auto *list = qobject_cast<QComboBox *>(control);
+        QVERIFY(list);
+        list->setCurrentIndex(list->count() - 1);
+        expected = list->currentText();
+        break;
+    }
+    case WindowValue::Text: {
+        auto *box = qobject_cast<QLineEdit *>(control);
+        QVERIFY(box);
+        expected = u"値 "_s + key.key;
+        box->setText(expected);
+        break;
+    }
+    case WindowValue::Flag: {
+        auto *box = qobject_cast<QCheckBox *>(control);
+        QVERIFY(box);
+        box->setChecked(!box->isChecked());
+        expected = box->isChecked() ? u"1"_s : u"0"_s;
+        break;
+    }
+    }
+    QVERIFY(expected != untouched.value(key.key));
+    f.closeAndReopenStore();
+
+    const QHash<QString, QString> saved = windowSection(f);
+    QCOMPARE(saved.value(key.key), expected);
+    QStringList changed;
+    for (const WindowKey &other : windowKeys()) {
+        if (saved.value(other.key) != untouched.value(other.key))
+            changed.append(other.key);
+    }
+    QCOMPARE(changed, QStringList{key.key});
+
+    frmMAIN &again = f.start();
+    switch (key.binding->value) {
+    case WindowValue::Top:
+        QCOMPARE(again.y(), 45);
+        break;
+    case WindowValue::Left:
+        QCOMPARE(again.x(), 30);
+        break;
+    case WindowValue::Shown:
+        QVERIFY(again.isInTray());
+        break;
+    case WindowValue::Choice:
+    case WindowValue::LineForm:
+        QCOMPARE(f.child<QComboBox>(key.control)->currentText(), expected);
+        break;
+    case WindowValue::Text:
+        QCOMPARE(f.child<QLineEdit>(key.control)->text(), expected);
+        break;
+    case WindowValue::Flag:
+        QCOMPARE(f.child<QCheckBox>(key.control)->isChecked(), expected == u"1"_s);
+        break;
+    }
+    // The window quotes with what pelko-quote reads from the same store.
+    QCOMPARE(describe(again.currentChoices()), describe(readQuoteChoices(*f.store).choices));
 }
 
 void TestMainWindow::stoppedStartUpSaves_data()

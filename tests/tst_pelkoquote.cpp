@@ -85,6 +85,8 @@ private slots:
     void options();
     void storeDefaults_data();
     void storeDefaults();
+    void unreadableFlags_data();
+    void unreadableFlags();
     void storeIsOnlyRead_data();
     void storeIsOnlyRead();
     void missingStoreIsNotCreated();
@@ -254,6 +256,15 @@ void TestPelkoQuote::options_data()
     QTest::newRow("-- alone ends the options") << QStringList{u"--"_s} << text << QByteArray(">abc\n> def\n");
     QTest::newRow("-- after options")
         << QStringList{u"--mark=|"_s, u"--"_s} << text << QByteArray("|abc\n| def\n");
+    // A byte-order mark at the start of an argument is a character of the value like any other.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("a mark that starts with U+FEFF")
+        << QStringList{u"--mark"_s, u"\uFEFF>"_s} << text << QByteArray(bom + ">abc\n" + bom + "> def\n");
+    QTest::newRow("a mark that is U+FEFF alone")
+        << QStringList{u"--mark"_s, u"\uFEFF"_s} << text << QByteArray(bom + "abc\n" + bom + " def\n");
+    QTest::newRow("a rule text that starts with U+FEFF")
+        << QStringList{u"--no-mark"_s, u"--rule"_s, u"\uFEFF-"_s, u"--rule-width=2"_s} << QByteArray("a\n")
+        << QByteArray(bom + "-" + bom + "-\na\n" + bom + "-" + bom + "-\n");
 }
 
 void TestPelkoQuote::options()
@@ -356,9 +367,6 @@ void TestPelkoQuote::storeDefaults_data()
         << QStringList{}
         << QByteArray("><s><b><font color=\"#FF0000\" size=\"2\">abc</font></b></s>\n"
                       "><s><b><font color=\"#FF0000\" size=\"2\"> def</font></b></s>\n");
-    QTest::newRow("a flag that does not convert is off")
-        << QStringList{u"Window/Tag=yes"_s, u"Window/TagData_0=red"_s} << QStringList{}
-        << QByteArray(">abc\n> def\n");
     QTest::newRow("any non-zero flag is on") << QStringList{u"Window/Tag=2"_s, u"Window/TagI_0=-1"_s}
                                              << QStringList{} << QByteArray("<i>></i>abc\n<i>></i> def\n");
     QTest::newRow("stored CRLF line ends")
@@ -385,6 +393,56 @@ void TestPelkoQuote::storeDefaults()
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
+}
+
+void TestPelkoQuote::unreadableFlags_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QStringList>("warnings");
+
+    // The input is always "abc\n def\n".
+    auto warning = [](const QString &key, const QString &text) {
+        return u"pelko-quote: Window/%1: \"%2\" is not a flag; using the default"_s.arg(key, text);
+    };
+    QTest::newRow("a flag that does not convert")
+        << QStringList{u"Window/Tag=yes"_s, u"Window/TagData_0=red"_s} << QStringList{}
+        << QByteArray(">abc\n> def\n") << QStringList{warning(u"Tag"_s, u"yes"_s)};
+    QTest::newRow("an empty flag") << QStringList{u"Window/Tag=1"_s, u"Window/TagBR="_s} << QStringList{}
+                                   << QByteArray(">abc\n> def\n")
+                                   << QStringList{warning(u"TagBR"_s, QString())};
+    QTest::newRow("a flag beyond 16 bits")
+        << QStringList{u"Window/Tag=1"_s, u"Window/TagI_0=65536"_s, u"Window/TagI_2=1"_s} << QStringList{}
+        << QByteArray("><i>abc</i>\n><i> def</i>\n") << QStringList{warning(u"TagI_0"_s, u"65536"_s)};
+    QTest::newRow("one line for each, in the order they are read")
+        << QStringList{u"Window/TagS_0=on"_s, u"Window/Tag=1"_s, u"Window/TagB_1=x"_s,
+                       u"Window/TagData_0=red"_s}
+        << QStringList{} << QByteArray("<font color=\"red\">></font>abc\n<font color=\"red\">></font> def\n")
+        << QStringList{warning(u"TagB_1"_s, u"x"_s), warning(u"TagS_0"_s, u"on"_s)};
+    QTest::newRow("flags that the command line replaces")
+        << QStringList{u"Window/Tag=yes"_s, u"Window/TagBR=x"_s} << QStringList{u"--html"_s, u"--no-br"_s}
+        << QByteArray(">abc\n> def\n") << QStringList{};
+}
+
+void TestPelkoQuote::unreadableFlags()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, warnings);
+
+    {
+        SettingsStore store(storeFile());
+        test::writeStoreEntries(store, entries);
+        QVERIFY(store.sync());
+    }
+    const FilterRun result = run(arguments, "abc\n def\n");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+    QStringList lines = QString::fromUtf8(result.err).split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines, warnings);
 }
 
 void TestPelkoQuote::storeIsOnlyRead_data()

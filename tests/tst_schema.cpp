@@ -2,7 +2,9 @@
 #include "settings/quotesettings.h"
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
+#include "settings/storedchoices.h"
 #include "settings/valueforms.h"
+#include "settings/windowbindings.h"
 #include "support/storeentries.h"
 
 #include <QSet>
@@ -30,6 +32,14 @@ private slots:
     void listChoices_data();
     void listChoices();
     void helpNamesEverySetting();
+    void everyWindowSettingIsBound();
+    void bindingsAgree_data();
+    void bindingsAgree();
+    void choiceFieldsAreDistinct();
+    void storedChoices_data();
+    void storedChoices();
+    void unreadableMessage_data();
+    void unreadableMessage();
 
     void platformLineEnd_data();
     void platformLineEnd();
@@ -51,6 +61,34 @@ qsizetype indexCount(const Setting &setting)
     if (setting.key.endsWith(u'_'))
         return 3;
     return 0;
+}
+
+// The choices written out field by field: the defaults of a fresh store are left out but for
+// the mark, the rule line and the line form.
+QStringList describe(const QuoteChoices &choices)
+{
+    QStringList result{u"Mark="_s + choices.Mark, u"Line="_s + choices.Line,
+                       u"Style="_s + (choices.Style ? QString::number(int(*choices.Style)) : u"none"_s)};
+    if (choices.Decorate)
+        result.append(u"Decorate"_s);
+    const TagSettings &tags = choices.Tags;
+    for (std::size_t i = 0; i < tags.TagData.size(); ++i) {
+        if (!tags.TagData[i].isEmpty())
+            result.append(u"TagData_%1=%2"_s.arg(i).arg(tags.TagData[i]));
+    }
+    const std::pair<QString, const std::array<bool, 3> *> flags[] = {{u"TagB_"_s, &tags.TagB},
+                                                                     {u"TagI_"_s, &tags.TagI},
+                                                                     {u"TagU_"_s, &tags.TagU},
+                                                                     {u"TagS_"_s, &tags.TagS}};
+    for (const auto &[name, row] : flags) {
+        for (std::size_t c = 0; c < row->size(); ++c) {
+            if ((*row)[c])
+                result.append(name + QString::number(c));
+        }
+    }
+    if (tags.TagBR)
+        result.append(u"TagBR"_s);
+    return result;
 }
 
 } // namespace
@@ -207,6 +245,179 @@ void TestSchema::helpNamesEverySetting()
         QVERIFY2(help.contains(named), qPrintable(named));
 }
 
+void TestSchema::everyWindowSettingIsBound()
+{
+    // A "Window" setting without its row would be neither restored nor saved.
+    QStringList bound;
+    for (const WindowBinding &binding : windowBindings()) {
+        QCOMPARE(binding.setting->section, Section::Window);
+        QVERIFY2(!bound.contains(binding.setting->keyName()), qPrintable(binding.setting->keyName()));
+        bound.append(binding.setting->keyName());
+    }
+    for (const Setting &setting : Settings::All) {
+        if (setting.section == Section::Window)
+            QVERIFY2(bound.contains(setting.keyName()), qPrintable(setting.keyName()));
+    }
+
+    QSet<QString> keys, controls;
+    for (const WindowKey &key : windowKeys()) {
+        QVERIFY2(!keys.contains(key.key), qPrintable(key.key));
+        keys.insert(key.key);
+        if (key.binding->field) {
+            QVERIFY2(!controls.contains(key.control), qPrintable(key.control));
+            controls.insert(key.control);
+        }
+    }
+}
+
+void TestSchema::bindingsAgree_data()
+{
+    QTest::addColumn<int>("row");
+    for (qsizetype i = 0; i < std::ssize(windowBindings()); ++i)
+        QTest::newRow(qPrintable(windowBindings()[i].setting->keyName())) << int(i);
+}
+
+void TestSchema::bindingsAgree()
+{
+    // The kind of value a row shows must be the form its setting is stored in and the type of
+    // the quote choice it fills, or its text would be converted wrongly or land nowhere.
+    QFETCH(int, row);
+    const WindowBinding &binding = windowBindings()[row];
+    QuoteChoices choices;
+    const bool hasField = binding.field != nullptr;
+    const ChoiceField field = hasField ? binding.field(choices, 0) : ChoiceField{};
+    ValueForm form = ValueForm::Text;
+    switch (binding.value) {
+    case WindowValue::Top:
+    case WindowValue::Left:
+        form = ValueForm::Number;
+        QVERIFY(!hasField);
+        break;
+    case WindowValue::Shown:
+        form = ValueForm::Boolean;
+        QVERIFY(!hasField);
+        break;
+    case WindowValue::Choice:
+    case WindowValue::Text:
+        QVERIFY(hasField && std::holds_alternative<QString *>(field));
+        break;
+    case WindowValue::LineForm:
+        QVERIFY(hasField && std::holds_alternative<std::optional<LineStyle> *>(field));
+        break;
+    case WindowValue::Flag:
+        form = ValueForm::Flag;
+        QVERIFY(hasField && std::holds_alternative<bool *>(field));
+        break;
+    }
+    QCOMPARE(binding.setting->form, form);
+    // The window's own state has no control; every choice has one.
+    QCOMPARE(binding.control.isEmpty(), !hasField);
+    // A numbered setting's key prefix ends in "_" and so does its controls'.
+    QCOMPARE(binding.count > 0, binding.setting->key.endsWith(u'_'));
+    if (binding.count > 0)
+        QVERIFY(binding.control.endsWith(u'_'));
+}
+
+void TestSchema::choiceFieldsAreDistinct()
+{
+    // Two keys filling one member of the choices would make one of them count for nothing.
+    QuoteChoices choices;
+    QSet<const void *> members;
+    for (const WindowKey &key : windowKeys()) {
+        const std::optional<ChoiceField> field = key.field(choices);
+        if (!field)
+            continue;
+        const void *member = std::visit([](auto *pointer) -> const void * { return pointer; }, *field);
+        QVERIFY2(!members.contains(member), qPrintable(key.key));
+        members.insert(member);
+    }
+    // The mark, the rule line, the line form, the switch, 12 texts, 12 flags and TagBR.
+    QCOMPARE(members.size(), 29);
+}
+
+void TestSchema::storedChoices_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("unreadable"); // "key=text"
+
+    QTest::newRow("fresh store") << QStringList{}
+                                 << QStringList{u"Mark=>"_s, u"Line=（なし）"_s, u"Style=0"_s}
+                                 << QStringList{};
+    QTest::newRow("mark and rule line from the lists")
+        << QStringList{u"Marks/1=#"_s, u"Lines/0=~"_s} << QStringList{u"Mark=#"_s, u"Line=~"_s, u"Style=0"_s}
+        << QStringList{};
+    QTest::newRow("every kind of key")
+        << QStringList{u"Window/Mark=|"_s,   u"Window/Line=-"_s,        u"Window/Style=空白／前詰め"_s,
+                       u"Window/Tag=1"_s,    u"Window/TagData_0=red"_s, u"Window/TagData_11=class=q"_s,
+                       u"Window/TagB_0=1"_s, u"Window/TagI_1=1"_s,      u"Window/TagU_2=-1"_s,
+                       u"Window/TagS_1=1"_s, u"Window/TagBR= 1 "_s}
+        << QStringList{u"Mark=|"_s,   u"Line=-"_s,        u"Style=5"_s,
+                       u"Decorate"_s, u"TagData_0=red"_s, u"TagData_11=class=q"_s,
+                       u"TagB_0"_s,   u"TagI_1"_s,        u"TagU_2"_s,
+                       u"TagS_1"_s,   u"TagBR"_s}
+        << QStringList{};
+    // Nothing selected is what the window shows for it, and no value it cannot read.
+    QTest::newRow("a name that is no line form")
+        << QStringList{u"Window/Style=斜め"_s, u"Window/Mark="_s}
+        << QStringList{u"Mark="_s, u"Line=（なし）"_s, u"Style=none"_s} << QStringList{};
+    QTest::newRow("flags that do not convert take their default, in the order read")
+        << QStringList{u"Window/TagS_2="_s, u"Window/Tag=yes"_s, u"Window/TagB_0=1"_s, u"Window/TagI_1=1.0"_s}
+        << QStringList{u"Mark=>"_s, u"Line=（なし）"_s, u"Style=0"_s, u"TagB_0"_s}
+        << QStringList{u"Tag=yes"_s, u"TagI_1=1.0"_s, u"TagS_2="_s};
+}
+
+void TestSchema::storedChoices()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, unreadable);
+    test::writeStoreEntries(*m_store, stored);
+    const StoredChoices read = readQuoteChoices(*m_store);
+    QCOMPARE(describe(read.choices), expected);
+    QStringList found;
+    for (const UnreadableSetting &entry : read.unreadable) {
+        QCOMPARE(entry.setting->section, Section::Window);
+        QVERIFY(entry.key.startsWith(entry.setting->key));
+        found.append(entry.key + u'=' + entry.text);
+    }
+    QCOMPARE(found, unreadable);
+}
+
+void TestSchema::unreadableMessage_data()
+{
+    QTest::addColumn<int>("setting"); // index into Settings::All
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const Setting &setting) {
+        return int(std::find_if(std::begin(Settings::All), std::end(Settings::All),
+                                [&setting](const Setting &s) {
+                                    return s.key == setting.key && s.section == setting.section;
+                                }) -
+                   std::begin(Settings::All));
+    };
+    QTest::newRow("flag") << row(Settings::TagB) << u"TagB_1"_s << u"x"_s
+                          << u"Window/TagB_1: \"x\" is not a flag; using the default"_s;
+    QTest::newRow("empty text") << row(Settings::TagBR) << u"TagBR"_s << QString()
+                                << u"Window/TagBR: \"\" is not a flag; using the default"_s;
+    QTest::newRow("whole number")
+        << row(Settings::LineWidth) << u"LineWidth"_s << u"wide"_s
+        << u"System/LineWidth: \"wide\" is not a whole number from -32768 to 32767; "
+           u"using the default"_s;
+    QTest::newRow("boolean") << row(Settings::Visible) << u"Visible"_s << u"Yes"_s
+                             << u"Window/Visible: \"Yes\" is neither True nor False; using the default"_s;
+}
+
+void TestSchema::unreadableMessage()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(unreadableSettingMessage({&Settings::All[setting], key, text}), expected);
+}
+
 void TestSchema::platformLineEnd_data()
 {
     QTest::addColumn<QString>("lineEnd");
@@ -259,7 +470,7 @@ void TestSchema::filterEmptyChoiceIsNone()
     test::writeStoreEntries(*m_store, stored);
     const ParsedArguments parsed = parseFilterArguments(arguments);
     QVERIFY(parsed.error.isEmpty());
-    const QuoteOptions options = resolveQuoteOptions(parsed.arguments, *m_store);
+    const QuoteOptions options = resolveQuoteOptions(parsed.arguments, *m_store).options;
     QCOMPARE(options.Mark, mark);
     QCOMPARE(options.Line, line);
     QCOMPARE(QuoteText(u"a"_s, options, PosixTextFileRules).count(u'\n'), line == u"（なし）"_s ? 1 : 3);

@@ -3,6 +3,7 @@
 #include "settings/quotesettings.h"
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
+#include "settings/storedchoices.h"
 #include "settings/valueforms.h"
 
 #include <QRegularExpression>
@@ -230,42 +231,6 @@ QString expandSettingNames(const QString &text)
     return result;
 }
 
-// Each flag on its own: one that does not convert counts as off.
-bool storedFlag(const SettingsStore &store, const Setting &setting)
-{
-    return ParseFlagText(readSetting(store, setting)).value_or(false);
-}
-
-bool storedFlag(const SettingsStore &store, const Setting &setting, std::size_t index)
-{
-    return ParseFlagText(readSetting(store, setting, index)).value_or(false);
-}
-
-// The window's last choices as the store keeps them.
-QuoteChoices storedChoices(const SettingsStore &store)
-{
-    using namespace Settings;
-    QuoteChoices choices;
-    choices.Mark = readMarkChoice(store);
-    choices.Line = readLineChoice(store);
-    // A name that is no line form leaves the window without a selection.
-    const qsizetype style = LineStyleNames().indexOf(readSetting(store, Style));
-    if (style >= 0)
-        choices.Style = static_cast<LineStyle>(style);
-    choices.Decorate = storedFlag(store, Tag);
-    TagSettings &tags = choices.Tags;
-    for (std::size_t i = 0; i < tags.TagData.size(); ++i)
-        tags.TagData[i] = readSetting(store, TagData, i);
-    for (std::size_t c = 0; c < tags.TagB.size(); ++c) {
-        tags.TagB[c] = storedFlag(store, TagB, c);
-        tags.TagI[c] = storedFlag(store, TagI, c);
-        tags.TagU[c] = storedFlag(store, TagU, c);
-        tags.TagS[c] = storedFlag(store, TagS, c);
-    }
-    tags.TagBR = storedFlag(store, TagBR);
-    return choices;
-}
-
 } // namespace
 
 ParsedArguments parseFilterArguments(const QStringList &arguments)
@@ -315,9 +280,18 @@ ParsedArguments parseFilterArguments(const QStringList &arguments)
     return parsed;
 }
 
-QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store)
+ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store)
 {
-    QuoteChoices choices = storedChoices(store);
+    ResolvedOptions resolved;
+    StoredChoices stored = readQuoteChoices(store);
+    // A stored value that the command line replaces is not used, so it needs no word.
+    for (const UnreadableSetting &unreadable : std::as_const(stored.unreadable)) {
+        const bool replaced = (unreadable.key == Settings::Tag.key && arguments.decorate) ||
+                              (unreadable.key == Settings::TagBR.key && arguments.lineBreakTag);
+        if (!replaced)
+            resolved.warnings.append(unreadableSettingMessage(unreadable));
+    }
+    QuoteChoices &choices = stored.choices;
     if (arguments.mark)
         choices.Mark = *arguments.mark;
     if (arguments.line)
@@ -333,12 +307,13 @@ QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const Setting
     // widths from the store where the command line names none.
     const bool keepCrLf = arguments.crLf ? *arguments.crLf : storeKeepsCrLf(store);
     const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), keepCrLf);
-    QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+    QuoteOptions &options = resolved.options;
+    options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
     if (arguments.lineWidth)
         options.LineWidth = *arguments.lineWidth;
     if (arguments.spaceWidth)
         options.SpaceWidth = *arguments.spaceWidth;
-    return options;
+    return resolved;
 }
 
 QString filterHelpText(const QString &storeFile)
@@ -353,7 +328,8 @@ QString filterHelpText(const QString &storeFile)
                    u"  %1\n"
                    u"(the main window's last quote mark, rule line, line form and HTML decoration,\n"
                    u"and the widths of the settings dialog; a value that does not convert counts as\n"
-                   u"absent). The options below override them; the file is never written.\n"
+                   u"absent, and standard error names a flag that does not convert). The options\n"
+                   u"below override them; the file is never written.\n"
                    u"\n"_s.arg(storeFile);
     for (const OptionEntry &option : Options) {
         QString head = u"  "_s;

@@ -35,9 +35,17 @@ struct ParsedArguments
 // or after "=" ("--mark '>'", "--mark='>'"); a later option overrides an earlier one.
 ParsedArguments parseFilterArguments(const QStringList &arguments);
 
+struct ResolvedOptions
+{
+    QuoteOptions options;
+    // One line for each stored choice that does not convert and is used all the same, as its
+    // default: "Window/TagB_1: "x" is not a flag; using the default".
+    QStringList warnings;
+};
+
 // The options of one run: the command line's choices, the rest as the main window would quote
 // with what the store holds. Reads the store only.
-QuoteOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store);
+ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store);
 
 // The text of --help; storeFile is the settings file that the defaults come from.
 QString filterHelpText(const QString &storeFile);

@@ -11,6 +11,7 @@
 #include "settings/settingsstore.h"
 #include "version.h"
 
+#include <QStringDecoder>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -228,7 +229,10 @@ int main(int argc, char **argv)
         const QByteArrayView argument(argv[i]);
         if (const qsizetype bad = indexOfInvalidUtf8(argument); bad >= 0)
             return usageError(u"argument %1 is not valid UTF-8 at byte %2"_s.arg(i).arg(bad));
-        arguments.append(QString::fromUtf8(argument));
+        // QString::fromUtf8() would drop a leading U+FEFF as a byte-order mark; in an argument it
+        // is part of the value.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        arguments.append(decoder.decode(argument));
     }
 
     const ParsedArguments parsed = parseFilterArguments(arguments);
@@ -251,7 +255,10 @@ int main(int argc, char **argv)
         if (const QString problem = store->readProblem(); !problem.isEmpty())
             report(u"cannot read the settings file %1: %2; using the default settings"_s.arg(
                 store->fileName(), problem));
-        options = resolveQuoteOptions(parsed.arguments, *store);
+        ResolvedOptions resolved = resolveQuoteOptions(parsed.arguments, *store);
+        for (const QString &warning : std::as_const(resolved.warnings))
+            report(warning);
+        options = std::move(resolved.options);
     }
 
     std::signal(SIGBUS, onBusError);

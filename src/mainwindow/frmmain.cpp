@@ -1,6 +1,7 @@
 #include "mainwindow/frmmain.h"
 
 #include "commands/testpage.h"
+#include "mainwindow/boundcontrols.h"
 #include "mainwindow/frmabout.h"
 #include "mainwindow/quotelists.h"
 #include "pickers/frmfont.h"
@@ -12,6 +13,7 @@
 #include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
+#include "settings/storedchoices.h"
 #include "settings/valueforms.h"
 #include "widgets/controlstyle.h"
 #include "widgets/looks.h"
@@ -36,6 +38,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 namespace pelko {
@@ -74,12 +77,6 @@ void fillList(QComboBox *list, const QStringList &items)
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(-1);
-}
-
-// A stored text that is no item leaves the list without a selection.
-void selectItem(QComboBox *list, const QString &text)
-{
-    list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 QPixmap picture(const QString &path)
@@ -378,60 +375,35 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
     fillList(m_cmbLINE, *lines);
 
     const Twips twips = Twips::of(this);
-    using namespace Settings;
-    const std::optional<float> top = ParseNumberText(readSetting(m_store, Top));
-    if (!top) {
-        m_unreadableKey = Top.keyName();
-        return false;
-    }
-    move(x(), twips.toPixels(*top));
-    m_restored.insert(Top.keyName());
-    const std::optional<float> left = ParseNumberText(readSetting(m_store, Left));
-    if (!left) {
-        m_unreadableKey = Left.keyName();
-        return false;
-    }
-    move(twips.toPixels(*left), y());
-    m_restored.insert(Left.keyName());
-
-    selectItem(m_cmbMAIN, readMarkChoice(m_store));
-    selectItem(m_cmbLINE, readLineChoice(m_store));
-    selectItem(m_cmbSTYLE, readSetting(m_store, Style));
-    m_restored.unite(QSet<QString>{Mark.keyName(), Line.keyName(), Style.keyName()});
-
-    visible = ParseBooleanText(readSetting(m_store, Visible));
-    if (!visible) {
-        m_unreadableKey = Visible.keyName();
-        return false;
-    }
-    m_restored.insert(Visible.keyName());
-
-    auto readFlag = [this](const QString &key, const QString &stored, QCheckBox *box) {
-        const std::optional<bool> on = ParseFlagText(stored);
-        if (!on) {
-            m_unreadableKey = key;
-            return false;
-        }
-        box->setChecked(*on);
-        m_restored.insert(key);
-        return true;
-    };
-    if (!readFlag(Settings::Tag.keyName(), readSetting(m_store, Settings::Tag), m_chkTag))
-        return false;
-    for (std::size_t i = 0; i < m_txtTag.size(); ++i) {
-        m_txtTag[i]->setText(readSetting(m_store, TagData, i));
-        m_restored.insert(TagData.keyName(i));
-    }
-    const std::array<std::pair<const Setting *, std::array<QCheckBox *, 3> *>, 4> flagRows{
-        {{&TagB, &m_chkB}, {&TagI, &m_chkI}, {&TagU, &m_chkU}, {&TagS, &m_chkS}}};
-    for (const auto &[setting, flags] : flagRows) {
-        for (std::size_t column = 0; column < 3; ++column) {
-            if (!readFlag(setting->keyName(column), readSetting(m_store, *setting, column), (*flags)[column]))
+    StoredChoices stored = readQuoteChoices(m_store);
+    for (const WindowKey &key : windowKeys()) {
+        const WindowValue value = key.binding->value;
+        if (value == WindowValue::Top || value == WindowValue::Left) {
+            const std::optional<float> place = ParseNumberText(key.readText(m_store));
+            if (!place) {
+                m_unreadableKey = key.key;
                 return false;
+            }
+            if (value == WindowValue::Top)
+                move(x(), twips.toPixels(*place));
+            else
+                move(twips.toPixels(*place), y());
+        } else if (value == WindowValue::Shown) {
+            visible = ParseBooleanText(key.readText(m_store));
+            if (!visible) {
+                m_unreadableKey = key.key;
+                return false;
+            }
+        } else {
+            const auto unreadable = [&key](const UnreadableSetting &entry) { return entry.key == key.key; };
+            if (std::ranges::any_of(stored.unreadable, unreadable)) {
+                m_unreadableKey = key.key;
+                return false;
+            }
+            showChoice(boundControl(key), key, stored.choices);
         }
+        m_restored.insert(key.key);
     }
-    if (!readFlag(TagBR.keyName(), readSetting(m_store, TagBR), m_chkBR))
-        return false;
 
     layOutPanel();
     return true;
@@ -472,26 +444,32 @@ void frmMAIN::shutDown(SaveFailureReport report)
 
 QList<std::pair<QString, QString>> frmMAIN::savedState() const
 {
-    using namespace Settings;
     QList<std::pair<QString, QString>> state;
     const Twips twips = Twips::of(this);
-    state.append({Top.keyName(), NumberText(twips.fromPixels(y()))});
-    state.append({Left.keyName(), NumberText(twips.fromPixels(x()))});
-    state.append({Mark.keyName(), m_cmbMAIN->currentText()});
-    state.append({Line.keyName(), m_cmbLINE->currentText()});
-    state.append({Style.keyName(), m_cmbSTYLE->currentText()});
-    state.append({Visible.keyName(), BooleanText(isVisible())});
-    state.append({Settings::Tag.keyName(), FlagText(m_chkTag->isChecked())});
-    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
-        state.append({TagData.keyName(i), m_txtTag[i]->text()});
-    const std::array<std::pair<const Setting *, const std::array<QCheckBox *, 3> *>, 4> flagRows{
-        {{&TagB, &m_chkB}, {&TagI, &m_chkI}, {&TagU, &m_chkU}, {&TagS, &m_chkS}}};
-    for (const auto &[setting, flags] : flagRows) {
-        for (std::size_t column = 0; column < 3; ++column)
-            state.append({setting->keyName(column), FlagText((*flags)[column]->isChecked())});
+    for (const WindowKey &key : windowKeys()) {
+        switch (key.binding->value) {
+        case WindowValue::Top:
+            state.append({key.key, NumberText(twips.fromPixels(y()))});
+            break;
+        case WindowValue::Left:
+            state.append({key.key, NumberText(twips.fromPixels(x()))});
+            break;
+        case WindowValue::Shown:
+            state.append({key.key, BooleanText(isVisible())});
+            break;
+        default:
+            state.append({key.key, choiceText(boundControl(key), key)});
+            break;
+        }
     }
-    state.append({TagBR.keyName(), FlagText(m_chkBR->isChecked())});
     return state;
+}
+
+QWidget *frmMAIN::boundControl(const WindowKey &key) const
+{
+    auto *control = findChild<QWidget *>(key.control, Qt::FindDirectChildrenOnly);
+    Q_ASSERT_X(control, "frmMAIN", "a window setting names no control");
+    return control;
 }
 
 bool frmMAIN::saveState()
@@ -533,21 +511,10 @@ void frmMAIN::closeEvent(QCloseEvent *event)
 QuoteChoices frmMAIN::currentChoices() const
 {
     QuoteChoices choices;
-    choices.Mark = m_cmbMAIN->currentText();
-    choices.Line = m_cmbLINE->currentText();
-    const int style = m_cmbSTYLE->currentIndex();
-    if (style >= 0)
-        choices.Style = static_cast<LineStyle>(style);
-    choices.Decorate = m_chkTag->isChecked();
-    for (std::size_t i = 0; i < m_txtTag.size(); ++i)
-        choices.Tags.TagData[i] = m_txtTag[i]->text();
-    for (std::size_t column = 0; column < 3; ++column) {
-        choices.Tags.TagB[column] = m_chkB[column]->isChecked();
-        choices.Tags.TagI[column] = m_chkI[column]->isChecked();
-        choices.Tags.TagU[column] = m_chkU[column]->isChecked();
-        choices.Tags.TagS[column] = m_chkS[column]->isChecked();
+    for (const WindowKey &key : windowKeys()) {
+        if (key.binding->field)
+            takeChoice(boundControl(key), key, choices);
     }
-    choices.Tags.TagBR = m_chkBR->isChecked();
     return choices;
 }
 

@@ -25,6 +25,7 @@ class PictureBox;
 class PictureButton;
 class SettingsStore;
 class Shape;
+struct WindowKey;
 
 // The main window: owner of every choice the quote command uses, the tray icon and the
 // two pop-up menus. Call startUp() once after construction; closing it runs shutDown()
@@ -124,6 +125,8 @@ private:
     void mnuABOUT_Click();
     // Every "Window" key with the text its control holds, in the order they are saved.
     QList<std::pair<QString, QString>> savedState() const;
+    // The control that shows a "Window" key that holds a quote choice.
+    QWidget *boundControl(const WindowKey &key) const;
 
     SettingsStore &m_store;
     Platform m_platform;
