@@ -76,3 +76,10 @@ pelko_add_e2e_test(e2e_tray_hosts
     SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tray-hosts-e2e.sh
     ARGS $<TARGET_FILE:pelko> $<TARGET_FILE:pelko_sni_watcher> ${CMAKE_CURRENT_BINARY_DIR}/e2e-tray-hosts
     UNSET DBUS_SESSION_BUS_ADDRESS TIMEOUT 240 LOCK)
+
+# The test page written by the real program, in headless Chromium: the clipboard's markup is
+# rendered, a script or event handler in it does not run.
+set(e2e_testpage_dir ${CMAKE_CURRENT_BINARY_DIR}/e2e-testpage-browser)
+pelko_add_e2e_test(e2e_testpage_browser
+    SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/testpage-browser-e2e.sh ARGS $<TARGET_FILE:pelko> ${e2e_testpage_dir}
+    HOME ${e2e_testpage_dir}/pelko-e2e-home TIMEOUT 120 LOCK)

@@ -7,6 +7,7 @@ pelko_add_test(tst_quotecommand SOURCES tst_quotecommand.cpp LIBS pelko_test_sup
 pelko_add_test(tst_desktopclipboard SOURCES tst_desktopclipboard.cpp LIBS pelko_test_support pelko_platform)
 pelko_add_test(tst_testpage SOURCES tst_testpage.cpp LIBS pelko_test_support)
 pelko_add_test(tst_mainwindow SOURCES tst_mainwindow.cpp LIBS pelko_test_support)
+pelko_add_test(tst_savefailure SOURCES tst_savefailure.cpp LIBS pelko_test_support)
 pelko_add_test(tst_tray SOURCES tst_tray.cpp LIBS pelko_test_support)
 pelko_add_test(tst_trayhosts SOURCES tst_trayhosts.cpp LIBS pelko_test_support pelko_platform)
 pelko_add_test(tst_about SOURCES tst_about.cpp LIBS pelko_test_support)

@@ -43,6 +43,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The test page up to the quoted text.
+const QByteArray PageOpening =
+    "\xEF\xBB\xBF<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\"><title>Pelko</title></head><body>\r\n";
+
 constexpr char16_t HighSurrogate = 0xD83D; // the first half of 😀
 constexpr char16_t LowSurrogate = 0xDE00;  // its second half
 
@@ -430,8 +435,7 @@ void TestBadInput::oddTextsInTestPage()
 
     QVERIFY(m_dialogs.messages.isEmpty());
     const QByteArray page = readAll(m_dir->filePath(u"pages/pelkotest.html"_s));
-    QCOMPARE(page,
-             "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n" + body + "</body></html>\r\n");
+    QCOMPARE(page, PageOpening + body + "</body></html>\r\n");
 }
 
 void TestBadInput::hugeClipboard_data()
@@ -492,7 +496,7 @@ void TestBadInput::hugeTestPage()
     QVERIFY(m_dialogs.messages.isEmpty());
     const QString path = m_dir->filePath(u"pages/pelkotest.html"_s);
     QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-    const QByteArray opening = "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>\r\n";
+    const QByteArray opening = PageOpening;
     const QByteArray closing = "><br>\r\n</body></html>\r\n"; // the empty last line, then the end
     const qsizetype quotedLine = 1 + lines.lineText(0).toUtf8().size() + 6;
     QFile page(path);

@@ -45,6 +45,12 @@ const QString Missing = u"<missing>"_s;
 const QString DeletePrompt = u"　・・・を削除します。"_s;
 const QString LastItemWarning = u"最低１つは登録しておかなければなりません。"_s;
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QStringList comboItems(const QComboBox *list)
 {
     QStringList items;
@@ -409,6 +415,7 @@ private slots:
     void savingNumbers_data();
     void savingNumbers();
     void savingEmptyQuoteMarkList();
+    void savingFails();
     void savingFirstMarkSelection_data();
     void savingFirstMarkSelection();
     void discarding_data();
@@ -1265,6 +1272,58 @@ void TestFrmSet::savingNumbers()
     f.click(u"cmdOK"_s);
     QCOMPARE(f.read(u"System"_s, u"LineWidth"_s), saved);
     QCOMPARE(f.read(u"System"_s, u"SpaceWidth"_s), saved);
+}
+
+void TestFrmSet::savingFails()
+{
+    // The settings file's folder is a plain file: no save can succeed, not even as root.
+    DialogFixture f;
+    const QString blocker = f.m_dir.filePath(u"config"_s);
+    QVERIFY(writeBytes(blocker, "not a folder"));
+    const QString file = blocker + u"/Pelko/Pelko.ini"_s;
+    f.store = std::make_unique<SettingsStore>(file);
+    f.startUp();
+    const QString failed = u"設定を保存できませんでした。\n"_s + file;
+
+    frmSET &dialog = f.open();
+    f.child<QLineEdit>(u"txtLINE"_s)->setText(u"12"_s);
+    f.clickTab(1);
+    f.dialogs.nextInputs = {u"＃"_s};
+    f.click(u"cmdADD"_s);
+    f.click(u"cmdOK"_s);
+
+    // Told at once, over the dialog; what was chosen is in effect all the same.
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt, failed);
+    QCOMPARE(f.dialogs.messages[0].icon, Icon::Warning);
+    QCOMPARE(f.dialogs.messages[0].buttons, Buttons::Ok);
+    QCOMPARE(f.dialogs.messages[0].parent, static_cast<QWidget *>(&dialog));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(comboItems(f.cmbMAIN), QStringList{None} + DefaultMarks + QStringList{u"＃"_s});
+    QCOMPARE(f.read(u"System"_s, u"LineWidth"_s), u"12"_s);
+
+    // The same failure at the next OK is not told again.
+    f.open();
+    f.click(u"cmdOK"_s);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+
+    // Once the folder can be made, the next OK writes what the dialog chose, and says nothing.
+    QVERIFY(QFile::remove(blocker));
+    f.open();
+    f.click(u"cmdOK"_s);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    SettingsStore onDisk(file);
+    QCOMPARE(onDisk.ReadSetting(u"System"_s, u"LineWidth"_s, Missing), u"12"_s);
+    QCOMPARE(LoadQuoteMarks(onDisk).value(), QStringList{None} + DefaultMarks + QStringList{u"＃"_s});
+
+    // A new failure after that success is told again.
+    QVERIFY(QDir(blocker).removeRecursively());
+    QVERIFY(writeBytes(blocker, "not a folder"));
+    f.open();
+    f.child<QLineEdit>(u"txtLINE"_s)->setText(u"13"_s);
+    f.click(u"cmdOK"_s);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages[1].prompt, failed);
 }
 
 void TestFrmSet::savingEmptyQuoteMarkList()

@@ -3,6 +3,9 @@
 #include "version.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -27,6 +30,8 @@ private slots:
     void ignoredSignalStaysIgnored();
     void programSavesAndEnds_data();
     void programSavesAndEnds();
+    void unsavableSettingsToldOnce_data();
+    void unsavableSettingsToldOnce();
 };
 
 namespace {
@@ -227,6 +232,48 @@ void TestSignals::programSavesAndEnds()
     QCOMPARE(store.ReadSetting(u"Window"_s, u"Visible"_s, QString()), u"True"_s);
     // The single-instance lock went with the program: a next start finds none.
     QVERIFY(!QFile::exists(runtime + u"/io.github.pelko.Pelko.lock"_s));
+}
+
+void TestSignals::unsavableSettingsToldOnce_data()
+{
+    addSignalRows();
+}
+
+void TestSignals::unsavableSettingsToldOnce()
+{
+    // Ended from outside with settings that cannot be saved (the configuration folder is a
+    // plain file): no box that nobody may be there to close, one line on standard error, and
+    // the program still ends normally.
+    QFETCH(int, signalNumber);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(u"config"_s), runtime = dir.filePath(u"runtime"_s);
+    {
+        QFile plain(config);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config);
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(PELKO_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(waitUntilRunning(runtime, program));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    const QString line = u"pelko: cannot save the settings to "_s + config + u"/Pelko/Pelko.ini"_s;
+    QVERIFY2(errors.count(line) == 1, qPrintable(errors));
+    QVERIFY(QFileInfo(config).isFile());
 }
 
 QTEST_MAIN(TestSignals)

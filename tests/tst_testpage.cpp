@@ -4,6 +4,7 @@
 #include "support/fakeclipboard.h"
 #include "support/fakedialogs.h"
 #include "support/fakeshell.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelko;
 using namespace Qt::StringLiterals;
@@ -37,8 +40,42 @@ QByteArray readAll(const QString &path)
 
 QByteArray page(const QByteArray &body, const QByteArray &lineEnd = "\r\n")
 {
-    return "\xEF\xBB\xBF<html><head><title>Pelko</title></head><body>" + lineEnd + body + "</body></html>" +
-           lineEnd;
+    return "\xEF\xBB\xBF<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+           "'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\"><title>Pelko</title>"
+           "</head><body>" +
+           lineEnd + body + "</body></html>" + lineEnd;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+constexpr uid_t Nobody = 65534;
+
+// Root hands what the test made to a second user, as if that user had made it; anyone else
+// keeps it, which changes nothing for the checks that follow: they are about the folder.
+bool giveToOtherUser(const QString &path)
+{
+    return ::geteuid() != 0 || ::lchown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0;
+}
+
+mode_t posixMode(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -59,6 +96,9 @@ private slots:
     void emptyClipboard();
     void unwritablePage();
     void pageThatCannotBeOpened();
+    void linkAtPageName();
+    void folderOthersCanWrite_data();
+    void folderOthersCanWrite();
 
 private:
     void run(const QuoteChoices &choices);
@@ -73,6 +113,8 @@ private:
 void TestTestPage::init()
 {
     QVERIFY(qEnvironmentVariableIsSet("XDG_CACHE_HOME"));
+    if (QFileInfo(defaultTestPageFolder()).isSymLink())
+        QFile::remove(defaultTestPageFolder());
     QDir(defaultTestPageFolder()).removeRecursively();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -86,6 +128,8 @@ void TestTestPage::cleanup()
 {
     m_store.reset();
     m_dir.reset();
+    if (QFileInfo(defaultTestPageFolder()).isSymLink())
+        QFile::remove(defaultTestPageFolder());
     QDir(defaultTestPageFolder()).removeRecursively();
 }
 
@@ -250,5 +294,88 @@ void TestTestPage::pageThatCannotBeOpened()
     QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
 }
 
-QTEST_GUILESS_MAIN(TestTestPage)
+void TestTestPage::linkAtPageName()
+{
+    // The page's name in the page's folder is a link to a file of the user's: the link is
+    // replaced by the page, and the file it pointed to stays as it was.
+    const QString folder = defaultTestPageFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString precious = m_dir->filePath(u"precious.txt"_s);
+    QVERIFY(writeFile(precious, "the user's own file"));
+    QCOMPARE(::chmod(QFile::encodeName(precious).constData(), 0644), 0);
+    const QString path = folder + u"/pelkotest.html"_s;
+    QVERIFY(QFile::link(precious, path));
+    m_clipboard.holdText(u"abc"_s);
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(readAll(precious), QByteArray("the user's own file"));
+    QCOMPARE(posixMode(precious), mode_t(0644));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readAll(path), page(">abc<br>\r\n"));
+    QCOMPARE(mode(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(entries(folder), QStringList{u"pelkotest.html"_s});
+}
+
+void TestTestPage::folderOthersCanWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("shared sticky folder, another user's link at the page's name") << u"sticky"_s;
+    QTest::newRow("chosen folder the group may write to") << u"group"_s;
+    QTest::newRow("default folder is another user's open folder") << u"foreign"_s;
+    QTest::newRow("default folder is a link to another user's open folder") << u"link"_s;
+}
+
+void TestTestPage::folderOthersCanWrite()
+{
+    // Clicked in the main window: a folder that others may write to, or that is a link, is not
+    // written to (another user could have put a link in the page's place, or could read or
+    // change the page), and the warning names the page.
+    QFETCH(QString, kind);
+    WindowFixture f;
+    const QString precious = m_dir->filePath(u"precious.txt"_s);
+    QVERIFY(writeFile(precious, "the user's own file"));
+    const bool chosen = kind == u"sticky" || kind == u"group";
+    const QString folder = chosen ? m_dir->filePath(u"shared"_s) : defaultTestPageFolder();
+    // Where the page would have gone: the folder itself, or the one its link points to.
+    const QString target = kind == u"link" ? m_dir->filePath(u"other"_s) : folder;
+    QVERIFY(QDir().mkpath(target));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), kind == u"sticky"  ? 01777
+                                                            : kind == u"group" ? 0770
+                                                                               : 0777),
+             0);
+    if (chosen)
+        f.write({u"System/TestPageFolder="_s + folder});
+    else
+        QVERIFY(giveToOtherUser(target));
+    if (kind == u"sticky") {
+        QVERIFY(QFile::link(precious, folder + u"/pelkotest.html"_s));
+        QVERIFY(giveToOtherUser(folder + u"/pelkotest.html"_s));
+    }
+    if (kind == u"link")
+        QVERIFY(QFile::link(target, folder));
+    const mode_t targetMode = posixMode(target);
+    const QStringList before = entries(target);
+    const QString path = folder + u"/pelkotest.html"_s;
+    f.start();
+    f.clipboard.holdText(u"<b>abc</b>"_s);
+
+    QTest::mouseClick(f.child<QWidget>(u"cmdTest"_s), Qt::LeftButton);
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt, TestPageUnsafeFolderMessage(path));
+    QVERIFY(f.dialogs.messages[0].prompt.endsWith(u"\n"_s + path));
+    QCOMPARE(f.dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    QVERIFY(f.shell.opened.isEmpty());
+    QCOMPARE(readAll(precious), QByteArray("the user's own file"));
+    QCOMPARE(posixMode(precious), mode_t(0644));
+    QCOMPARE(entries(target), before);
+    // Nobody's folder is made private behind their back.
+    QCOMPARE(posixMode(target), targetMode);
+    if (kind == u"sticky" && ::geteuid() == 0)
+        QCOMPARE(ownerOf(folder + u"/pelkotest.html"_s), Nobody);
+}
+
+QTEST_MAIN(TestTestPage)
 #include "tst_testpage.moc"

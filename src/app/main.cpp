@@ -17,6 +17,7 @@
 #include "widgets/pixelart.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 
@@ -99,7 +100,10 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                      [&window] { window.shutDown(frmMAIN::SaveFailureReport::StandardError); });
     // At logout the session may ask the program to keep its data before it is ended.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.saveState(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &manager) {
+        window.saveAtLogout([&manager] { return manager.allowsInteraction(); });
+        manager.release();
+    });
     // Ended from outside, nobody may be there to close a message box; shutDown() saves once.
     QObject::connect(&signalBridge, &pelko::SignalBridge::signalled, &window, [&window] {
         window.shutDown(frmMAIN::SaveFailureReport::StandardError);

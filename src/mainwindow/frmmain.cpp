@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefailure.h"
 #include "platform/shell.h"
 #include "platform/tray.h"
 #include "settings/schema.h"
@@ -431,15 +432,25 @@ void frmMAIN::shutDown(SaveFailureReport report)
         return;
     m_shutDown = true;
 
-    if (!saveState()) {
-        if (report == SaveFailureReport::MessageBox) {
-            m_platform.dialogs.messageBox(u"設定を保存できませんでした。\n%1"_s.arg(m_store.fileName()),
-                                          Dialogs::Buttons::Ok, Dialogs::Icon::Warning, this);
-        } else {
-            qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
-        }
-    }
+    if (SaveFailureIsNews(m_store.fileName(), saveState()))
+        tellSaveFailure(report);
     TrayIconDelete();
+}
+
+void frmMAIN::saveAtLogout(const std::function<bool()> &mayInteract)
+{
+    if (SaveFailureIsNews(m_store.fileName(), saveState()))
+        tellSaveFailure(mayInteract() ? SaveFailureReport::MessageBox : SaveFailureReport::StandardError);
+}
+
+void frmMAIN::tellSaveFailure(SaveFailureReport report)
+{
+    if (report == SaveFailureReport::MessageBox) {
+        m_platform.dialogs.messageBox(SaveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
+                                      Dialogs::Icon::Warning, this);
+    } else {
+        qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
+    }
 }
 
 QList<std::pair<QString, QString>> frmMAIN::savedState() const
@@ -482,7 +493,8 @@ bool frmMAIN::saveState()
     // the next start where the window never was.
     for (const auto &[key, value] : savedState()) {
         const bool position = key == Settings::Top.key || key == Settings::Left.key;
-        if (position || m_restored.contains(key) || key == m_unreadableKey || value != m_startState.value(key))
+        if (position || m_restored.contains(key) || key == m_unreadableKey ||
+            value != m_startState.value(key))
             m_store.WriteSetting(Section::Window.toString(), key, value);
     }
     return m_store.sync();

@@ -54,6 +54,10 @@ public:
     // and the one that stopped it; the others keep their stored values) and saves the store;
     // true when the file holds them.
     bool saveState();
+    // At logout, when the session asks the program to keep its data: saves as saveState() does;
+    // a save that fails is told in a message box when mayInteract() (asked only then) allows,
+    // else on standard error. The window stays usable, as the logout may yet be cancelled.
+    void saveAtLogout(const std::function<bool()> &mayInteract);
 
     QuoteChoices currentChoices() const;
     bool isInTray() const;
@@ -101,6 +105,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Once per failure: see SaveFailureIsNews().
+    void tellSaveFailure(SaveFailureReport report);
     void buildControls();
     void buildMenus();
     void setTabOrderChain();

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/quoteshortcut.h"
+#include "platform/savefailure.h"
 #include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
@@ -447,7 +448,7 @@ void frmSET::save()
     writeInteger(m_store, SpaceWidth, numberFieldValue(m_txtSpace->text(), defaultInteger(SpaceWidth)));
     const QKeySequence keys = m_keyShortcut->keySequence();
     QuoteShortcut::storeKeys(m_store, keys);
-    m_store.sync();
+    const bool written = m_store.sync();
     m_saved = std::move(saved);
     emit listsSaved(*m_saved);
 
@@ -455,6 +456,12 @@ void frmSET::save()
     // let them go. The problem line, when shown, has told the user already.
     if (m_shortcut && (keys != m_shortcut->keys() || m_shortcut->state() != GlobalShortcut::State::Held))
         m_shortcut->apply(keys, !m_labShortcutProblem->isHidden());
+
+    // The choices are in effect and stay pending in the store, which saves them at its next
+    // save; the user learns now that the file does not hold them yet.
+    if (SaveFailureIsNews(m_store.fileName(), written))
+        m_dialogs.messageBox(SaveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
+                             Dialogs::Icon::Warning, this);
 }
 
 void frmSET::keyPressEvent(QKeyEvent *event)

@@ -32,7 +32,8 @@ struct SavedLists
 // The settings dialog: the quote-mark and rule-line lists, the rule width, the indentation
 // width and the confirmation switch, on three pages under a self-drawn tab strip. It edits
 // the two lists it is given; OK writes every setting to the store and reports the lists it
-// saved, so that the main window can refill its drop-downs; Cancel and the close box discard
+// saved, so that the main window can refill its drop-downs (a file that cannot be written is
+// told of at once; the settings stay in the store for its next save); Cancel and the close box discard
 // the edits. Build one for every opening; showModal() does that. The general page also holds the
 // key that quotes from anywhere; OK binds it at once through shortcut (when given).
 class frmSET : public QDialog
