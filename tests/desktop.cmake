@@ -49,8 +49,12 @@ set_tests_properties(install_tree install_deb PROPERTIES
     SKIP_RETURN_CODE 77)
 
 # The real program on its own X server with a tray host: a second start brings the first one
-# out of the tray, also after the first one was killed with SIGKILL.
+# out of the tray, also after the first one was killed with SIGKILL, and after a burst of
+# clients past its open-file limit.
+add_executable(pelko_socket_burst e2e/socketburst.cpp)
+set_target_properties(pelko_socket_burst PROPERTIES OUTPUT_NAME pelko-socket-burst)
 pelko_add_e2e_test(single_instance_e2e
     SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh
     ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID}
+         $<TARGET_FILE:pelko_socket_burst>
     HOME ${desktop_home} TIMEOUT 120)
