@@ -12,6 +12,10 @@ endif()
 
 if(TARGET pelko_test_support)
     pelko_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp LIBS pelko_test_support)
+    # The runtime folder, and the real program in every start mode when there is none.
+    pelko_add_test(tst_runtimefolder SOURCES tst_runtimefolder.cpp LIBS pelko_test_support)
+    target_compile_definitions(tst_runtimefolder PRIVATE PELKO_PROGRAM="$<TARGET_FILE:pelko>")
+    add_dependencies(tst_runtimefolder pelko)
 endif()
 
 # The committed hicolor icons and the SVG must be what the pixel-art drawing gives.
