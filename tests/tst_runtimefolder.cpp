@@ -25,11 +25,12 @@ const QString AppId = u"io.github.pelko.Pelko"_s;
 // Another user's id for folders that are not the user's own; only root can give them away.
 constexpr uid_t OtherUid = 65534;
 
-// Whether the folders of a row can be arranged here; the tests skip the rows that cannot.
-bool canArrange(const QString &environment, const QString &fallback)
+// Whether the folders of a row can be arranged here: only root can give a folder away. Another
+// user's folder for XDG_RUNTIME_DIR is found on the machine; the one in the temporary folder
+// has to be made.
+bool canArrange(const QString &fallback)
 {
-    const bool givesAway = environment == u"other user"_s || fallback == u"other user"_s;
-    return !givesAway || ::geteuid() == 0;
+    return fallback != u"other user"_s || ::geteuid() == 0;
 }
 
 QString userName()
@@ -144,7 +145,10 @@ void TestRuntimeFolder::arrange(const QString &environment, const QString &fallb
     } else {
         m_environmentFolder =
             m_dir->path() + (environment == u"missing"_s ? u"/gone/runtime"_s : u"/runtime"_s);
-        makeFolder(environment, m_environmentFolder);
+        if (environment == u"other user"_s && ::geteuid() != 0)
+            m_environmentFolder = u"/usr/share"_s; // root's
+        else
+            makeFolder(environment, m_environmentFolder);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_environmentFolder));
     }
     const QString temporary = m_dir->path() + u"/tmp"_s;
@@ -171,7 +175,7 @@ void TestRuntimeFolder::chosenFolder_data()
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<bool>("fromEnvironment");
     QTest::addColumn<bool>("notice");
-    QTest::newRow("XDG_RUNTIME_DIR private") << u"private"_s << u"other user"_s << true << false;
+    QTest::newRow("XDG_RUNTIME_DIR private") << u"private"_s << u"file"_s << true << false;
     QTest::newRow("XDG_RUNTIME_DIR absent, made") << u"absent"_s << u"file"_s << true << false;
     QTest::newRow("XDG_RUNTIME_DIR unset, fallback made") << u"unset"_s << u"absent"_s << false << false;
     QTest::newRow("XDG_RUNTIME_DIR open, fallback private") << u"open"_s << u"private"_s << false << true;
@@ -185,7 +189,7 @@ void TestRuntimeFolder::chosenFolder()
     QFETCH(QString, fallback);
     QFETCH(bool, fromEnvironment);
     QFETCH(bool, notice);
-    if (!canArrange(environment, fallback))
+    if (!canArrange(fallback))
         QSKIP("giving a folder to another user needs root");
     arrange(environment, fallback);
     if (QTest::currentTestFailed())
@@ -221,7 +225,7 @@ void TestRuntimeFolder::noFolder()
     QFETCH(QString, fallback);
     QFETCH(QString, environmentFault);
     QFETCH(QString, fallbackFault);
-    if (!canArrange(environment, fallback))
+    if (!canArrange(fallback))
         QSKIP("giving a folder to another user needs root");
     arrange(environment, fallback);
     if (QTest::currentTestFailed())
@@ -264,7 +268,7 @@ void TestRuntimeFolder::everyStartModeFailsAtOnce()
     QFETCH(QStringList, arguments);
     QFETCH(QString, environment);
     QFETCH(QString, fallback);
-    if (!canArrange(environment, fallback))
+    if (!canArrange(fallback))
         QSKIP("giving a folder to another user needs root");
     arrange(environment, fallback);
     if (QTest::currentTestFailed())
