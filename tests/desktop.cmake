@@ -12,6 +12,10 @@ endif()
 
 if(TARGET pelko_test_support)
     pelko_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp LIBS pelko_test_support)
+    # The runtime folder, and the real program in every start mode when there is none.
+    pelko_add_test(tst_runtimefolder SOURCES tst_runtimefolder.cpp LIBS pelko_test_support)
+    target_compile_definitions(tst_runtimefolder PRIVATE PELKO_PROGRAM="$<TARGET_FILE:pelko>")
+    add_dependencies(tst_runtimefolder pelko)
 endif()
 
 # The committed hicolor icons and the SVG must be what the pixel-art drawing gives.
@@ -49,8 +53,12 @@ set_tests_properties(install_tree install_deb PROPERTIES
     SKIP_RETURN_CODE 77)
 
 # The real program on its own X server with a tray host: a second start brings the first one
-# out of the tray, also after the first one was killed with SIGKILL.
+# out of the tray, also after the first one was killed with SIGKILL, and after a burst of
+# clients past its open-file limit.
+add_executable(pelko_socket_burst e2e/socketburst.cpp)
+set_target_properties(pelko_socket_burst PROPERTIES OUTPUT_NAME pelko-socket-burst)
 pelko_add_e2e_test(single_instance_e2e
     SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/install/single-instance-e2e.sh
     ARGS $<TARGET_FILE:pelko> ${CMAKE_CURRENT_BINARY_DIR}/single-instance-e2e ${PELKO_APP_ID}
+         $<TARGET_FILE:pelko_socket_burst>
     HOME ${desktop_home} TIMEOUT 120)

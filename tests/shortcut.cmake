@@ -48,7 +48,13 @@ find_program(PELKO_DBUS_RUN_SESSION dbus-run-session)
 if(TARGET pelko_test_support AND PELKO_DBUS_RUN_SESSION)
     add_executable(tst_dbusshortcuts tst_dbusshortcuts.cpp)
     target_link_libraries(tst_dbusshortcuts PRIVATE Qt6::Test pelko_test_support)
-    add_test(NAME tst_dbusshortcuts COMMAND ${PELKO_DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_dbusshortcuts>)
+    # A bus of its own configuration: the machine's services (a real portal) never start on it.
+    set(PELKO_BUS_SERVICE_DIR ${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts/bus-services)
+    file(MAKE_DIRECTORY ${PELKO_BUS_SERVICE_DIR})
+    configure_file(e2e/session-bus.conf.in ${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts/bus.conf @ONLY)
+    add_test(NAME tst_dbusshortcuts
+             COMMAND ${PELKO_DBUS_RUN_SESSION} --config-file=${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts/bus.conf
+                     -- $<TARGET_FILE:tst_dbusshortcuts>)
     pelko_test_home(${CMAKE_CURRENT_BINARY_DIR}/home/tst_dbusshortcuts dbus_env)
     set_tests_properties(tst_dbusshortcuts PROPERTIES
         ENVIRONMENT

@@ -257,6 +257,12 @@ void TestDBusShortcuts::initTestCase()
 {
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("no session bus (runs under dbus-run-session)");
+    // The fakes must be the only services: a real portal or kglobalaccel that the bus could
+    // start from the machine's service folders would answer in their place.
+    const QStringList activatable =
+        QDBusConnection::sessionBus().interface()->activatableServiceNames().value();
+    for (const QString &name : {Service, u"org.kde.kglobalaccel"_s})
+        QVERIFY2(!activatable.contains(name), qPrintable(name + u" can be started on the test bus"_s));
 }
 
 void TestDBusShortcuts::init()

@@ -16,11 +16,17 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -100,6 +106,72 @@ bool makeDeadSocketFile(const QString &path)
     return bound && QFileInfo(path).exists();
 }
 
+// The inode of a file, 0 when there is none: a socket file put back in place has another one.
+ino_t inodeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Connections to a local socket that say nothing, as a burst of clients opens them.
+class SilentClients
+{
+public:
+    SilentClients(const QString &path, int count)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const QDeadlineTimer deadline(5000);
+        for (int i = 0; i < count; ++i) {
+            for (;;) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    return;
+                if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                    m_fds.push_back(fd);
+                    break;
+                }
+                const int error = errno;
+                ::close(fd);
+                // A full queue: the server has not taken the earlier ones yet.
+                if (error == EAGAIN && !deadline.hasExpired()) {
+                    QThread::usleep(500);
+                    continue;
+                }
+                break;
+            }
+        }
+    }
+    ~SilentClients() { closeAll(); }
+
+    int connected() const { return int(m_fds.size()); }
+    // How many the server has not hung up on.
+    int stillConnected() const
+    {
+        int count = 0;
+        for (int fd : m_fds) {
+            char byte;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                ++count;
+        }
+        return count;
+    }
+    void closeAll()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+        m_fds.clear();
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
 bool writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
 {
     QFile file(path);
@@ -137,6 +209,8 @@ private slots:
     void askingWithNobodyListening();
     void askingWaitsForACopyThatIsStarting();
     void oldCopyGetsTheRequestOnce();
+    void burstOfSilentClients_data();
+    void burstOfSilentClients();
 
     void bringToFrontFromTray();
     void bringToFrontWhenShown();
@@ -146,8 +220,9 @@ private slots:
 private:
     // Runs the asking copy to its end, keeping this process's event loop turning; its output.
     QByteArray runAsker(int connectMs, int answerMs);
-    // Starts the other copy; with a role given, waits for it to print that role.
-    bool startOther(QProcess &process, const QByteArray &role = {}, int timeoutMs = 3000);
+    // Starts the other copy; with a role given, waits for it to print that role. openFiles: its
+    // limit of open files, when not 0.
+    bool startOther(QProcess &process, const QByteArray &role = {}, int timeoutMs = 3000, int openFiles = 0);
     // Runs the other copy to its end; its role and exit status.
     std::pair<QByteArray, int> runOther(int timeoutMs = 3000);
     static bool waitForLine(QProcess &process, const QByteArray &line, int ms = 5000);
@@ -192,9 +267,15 @@ bool TestSingleInstance::waitForLine(QProcess &process, const QByteArray &line, 
     return false;
 }
 
-bool TestSingleInstance::startOther(QProcess &process, const QByteArray &role, int timeoutMs)
+bool TestSingleInstance::startOther(QProcess &process, const QByteArray &role, int timeoutMs, int openFiles)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (openFiles > 0) {
+        process.setChildProcessModifier([openFiles] {
+            const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     process.start(QCoreApplication::applicationFilePath(),
                   {u"--instance"_s, m_folder, AppId, QString::number(timeoutMs)});
     if (!process.waitForStarted(5000))
@@ -551,6 +632,45 @@ void TestSingleInstance::oldCopyGetsTheRequestOnce()
     });
     QCOMPARE(runAsker(2000, 2000), "not running\nno answer");
     QCOMPARE(received, QByteArrayList{"quote\n"});
+}
+
+void TestSingleInstance::burstOfSilentClients_data()
+{
+    QTest::addColumn<int>("openFiles");
+    QTest::addColumn<int>("clients");
+    // More clients than the running copy has descriptors: accepting fails with EMFILE.
+    QTest::newRow("past the open-file limit") << 24 << 200;
+    // Descriptors enough for a few dozen clients, but not for all of them.
+    QTest::newRow("more than are served at once") << 64 << 200;
+}
+
+void TestSingleInstance::burstOfSilentClients()
+{
+    QFETCH(int, openFiles);
+    QFETCH(int, clients);
+    auto &other = *m_processes.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startOther(other, "primary", 3000, openFiles));
+    const QString socketFile = m_folder + u'/' + AppId + u".socket"_s;
+    const ino_t socketInode = inodeOf(socketFile);
+    QVERIFY(socketInode != 0);
+
+    {
+        SilentClients burst(socketFile, clients);
+        QCOMPARE(burst.connected(), clients);
+        // A few are served; the running copy hangs up on the rest at once instead of letting
+        // them use up its descriptors.
+        QTRY_VERIFY2(burst.stillConnected() <= SingleInstance::MaxClients,
+                     qPrintable(u"%1 connections held"_s.arg(burst.stillConnected())));
+        // The socket was never given up: the same file all along.
+        QCOMPARE(inodeOf(socketFile), socketInode);
+        QCOMPARE(other.state(), QProcess::Running);
+    }
+
+    // Once the burst is over, a later copy reaches the running one as before.
+    SingleInstance second(AppId, m_folder);
+    QCOMPARE(second.start(), SingleInstance::Role::Secondary);
+    QVERIFY(waitForLine(other, "activated"));
+    QCOMPARE(inodeOf(socketFile), socketInode);
 }
 
 void TestSingleInstance::bringToFrontFromTray()

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/globalshortcut.h"
+#include "platform/paths.h"
 #include "platform/qtplatform.h"
 #include "platform/quoteshortcut.h"
 #include "platform/sessionplatform.h"
@@ -40,11 +41,21 @@ int main(int argc, char *argv[])
         std::printf("pelko %s\n", PELKO_VERSION);
         return 0;
     }
+    // Every start finds the running copy through its lock and socket in the user's private
+    // runtime folder. Without one, a copy started anyway could be neither found nor reached,
+    // and each --quote would leave another one behind.
+    const pelko::RuntimeFolder runtime = pelko::privateRuntimeFolder();
+    if (runtime.path.isEmpty()) {
+        std::fprintf(stderr, "pelko: %s\n", qUtf8Printable(runtime.problem));
+        return 1;
+    }
+    if (!runtime.notice.isEmpty())
+        std::fprintf(stderr, "pelko: %s\n", qUtf8Printable(runtime.notice));
     if (commandLine.action == Action::Quote) {
         // Only a messenger: no display of its own, so that it works wherever the running
         // copy can be reached.
         QCoreApplication messenger(argc, argv);
-        pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID));
+        pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID), runtime.path);
         return pelko::quoteThroughRunningCopy(instance, QCoreApplication::applicationFilePath());
     }
 
@@ -72,7 +83,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per user: a second start brings the running one to the front and ends.
-    pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID));
+    pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID), runtime.path);
     const pelko::SingleInstance::Role role = instance.start();
     if (!instance.problem().isEmpty())
         std::fprintf(stderr, "pelko: %s\n", qUtf8Printable(instance.problem()));

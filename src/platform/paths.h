@@ -8,6 +8,18 @@ namespace pelko {
 
 class SettingsStore;
 
+// The user's private runtime folder, where the running copy keeps its lock and socket:
+// $XDG_RUNTIME_DIR, or where that is unset or unusable, <temporary folder>/runtime-<user> as Qt
+// chooses it; each is made when missing. Usable means a folder of the user's own that nobody
+// else may enter (mode 0700).
+struct RuntimeFolder
+{
+    QString path;    // empty: there is none
+    QString problem; // why there is none, in one line for standard error
+    QString notice;  // XDG_RUNTIME_DIR was set but unusable, and path is the other one
+};
+RuntimeFolder privateRuntimeFolder();
+
 // The settings file: $XDG_CONFIG_HOME/Pelko/Pelko.ini.
 QString storeFile();
 

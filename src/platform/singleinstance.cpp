@@ -1,14 +1,23 @@
 #include "platform/singleinstance.h"
 
+#include "platform/paths.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace pelko {
 
@@ -20,6 +29,13 @@ constexpr qint64 MaxMessageLength = 64;
 constexpr int ClientPatienceMs = 10000;
 // How often a later copy looks again while the running copy is starting.
 constexpr unsigned long RetryMs = 50;
+// How many clients are taken from the queue in one turn of the event loop, so that a flood of
+// them does not keep the windows from being drawn.
+constexpr int AcceptsPerTurn = 64;
+// How long accepting rests when the system has no memory for another connection, and how
+// often a copy whose listening socket failed tries to listen again.
+constexpr int AcceptPauseMs = 100;
+constexpr int ListenRetryMs = 1000;
 
 int remainingMs(const QDeadlineTimer &deadline)
 {
@@ -30,15 +46,16 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 SingleInstance::SingleInstance(const QString &name, const QString &folder, QObject *parent)
     : QObject(parent)
-    , m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder)
+    , m_folder(folder.isEmpty() ? privateRuntimeFolder().path : folder)
     , m_name(name)
 {}
 
 SingleInstance::~SingleInstance()
 {
     // The socket goes first: whoever takes the lock next finds no socket of ours.
-    if (m_server)
-        m_server->close();
+    closeListener();
+    if (m_spare >= 0)
+        ::close(m_spare);
     m_lock.reset();
 }
 
@@ -165,24 +182,134 @@ SingleInstance::Role SingleInstance::askRunningCopy(int timeoutMs)
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket file left by a copy that crashed would make listen() fail. We hold the lock,
-    // so no running copy owns it.
-    QLocalServer::removeServer(serverName());
-    if (!m_server->listen(serverName())) {
-        m_problem = QStringLiteral("cannot listen on %1: %2").arg(serverName(), m_server->errorString());
+    closeListener();
+    const QByteArray path = QFile::encodeName(serverName());
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path)) {
+        m_problem = QStringLiteral("cannot listen on %1: the name is too long").arg(serverName());
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection())
-            serve(socket);
-    });
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    auto failed = [this](const char *step, int fd) {
+        m_problem =
+            QStringLiteral("cannot listen on %1: %2 failed (%3)")
+                .arg(serverName(), QLatin1StringView(step), QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return failed("socket", fd);
+    // A socket file left by a copy that crashed would make bind() fail. We hold the lock, so
+    // no running copy owns it.
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return failed("bind", fd);
+    // Nobody but the user may talk to the running copy. Nobody can connect before listen().
+    if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::unlink(path.constData());
+        errno = error;
+        return failed("listen", fd);
+    }
+    m_listener = fd;
+    if (m_spare < 0)
+        m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptClients);
     return true;
+}
+
+void SingleInstance::closeListener()
+{
+    if (m_notifier) {
+        // This may run from the notifier's own signal.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        m_listener = -1;
+        ::unlink(QFile::encodeName(serverName()).constData());
+    }
+}
+
+void SingleInstance::pauseAccepting()
+{
+    m_notifier->setEnabled(false);
+    QTimer::singleShot(AcceptPauseMs, this, [this] {
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+    });
+}
+
+void SingleInstance::acceptClients()
+{
+    for (int i = 0; i < AcceptsPerTurn && m_listener >= 0; ++i) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            if (m_clients >= MaxClients) {
+                ::close(fd);
+                continue;
+            }
+            auto *socket = new QLocalSocket(this);
+            if (!socket->setSocketDescriptor(fd)) {
+                ::close(fd);
+                delete socket;
+                continue;
+            }
+            serve(socket);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+            return;
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        case EMFILE:
+        case ENFILE:
+            // No descriptor for the client: the spare one takes it from the queue to hang up
+            // on it. Left in the queue it would wake us again at once, for ever.
+            if (m_spare >= 0) {
+                ::close(m_spare);
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    ::close(client);
+                m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (client >= 0)
+                    continue;
+            }
+            pauseAccepting();
+            return;
+        case ENOBUFS:
+        case ENOMEM:
+            pauseAccepting();
+            return;
+        default:
+            // The listening socket itself is broken. The lock is still ours, so is the name:
+            // listen afresh.
+            closeListener();
+            listenAgain();
+            return;
+        }
+    }
+}
+
+void SingleInstance::listenAgain()
+{
+    if (m_listener < 0 && !listen())
+        QTimer::singleShot(ListenRetryMs, this, &SingleInstance::listenAgain);
 }
 
 void SingleInstance::serve(QLocalSocket *socket)
 {
+    ++m_clients;
+    connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // Patience with a client that says nothing; a request that waits for its outcome may
     // take longer, and the client keeps its own deadline for that.

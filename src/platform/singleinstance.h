@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace pelko {
 
@@ -23,6 +23,10 @@ namespace pelko {
 // The lock file records its owner's process id and is held with an advisory lock while the
 // owner lives, so the lock and the socket file left behind by a crash (SIGKILL) are taken
 // over by the next start instead of locking the user out.
+//
+// The running copy keeps listening whatever its clients do: it serves a few of them at a time
+// and hangs up on the rest at once, also when it has no file descriptor left for them, so that
+// a burst of clients can neither use up its descriptors nor close its socket.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -40,7 +44,7 @@ public:
     };
 
     // name: the file names in the folder (the application id); folder: by default the user's
-    // runtime folder ($XDG_RUNTIME_DIR).
+    // private runtime folder (privateRuntimeFolder()).
     explicit SingleInstance(const QString &name, const QString &folder = QString(),
                             QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -81,6 +85,9 @@ public:
     // message itself is sent at most once, so that a request is never carried out twice.
     Reply send(const QByteArray &message, int connectTimeoutMs, int answerTimeoutMs);
 
+    // How many clients the running copy serves at a time; it hangs up on any beyond them.
+    static constexpr int MaxClients = 16;
+
     // The running copy's answer to a request that waits for one; call it once.
     using Answer = std::function<void(const QByteArray &line)>;
 
@@ -93,6 +100,10 @@ signals:
 
 private:
     bool listen();
+    void closeListener();
+    void listenAgain();
+    void acceptClients();
+    void pauseAccepting();
     Role askRunningCopy(int timeoutMs);
     void serve(QLocalSocket *socket);
 
@@ -100,7 +111,12 @@ private:
     QString m_name;
     QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    int m_listener = -1;
+    // Kept open for the moment there is no descriptor left: closed to take a client from the
+    // queue and hang up on it, then opened again.
+    int m_spare = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    int m_clients = 0;
 };
 
 } // namespace pelko

@@ -176,6 +176,23 @@ describe_x_server() {
         "$(stat -c "%n %U %y;" "/tmp/.X11-unix/X${DISPLAY#:}" "/tmp/.X${DISPLAY#:}-lock" 2>&1 | tr "\n" " ")"
 }
 
+# Starts a private session bus on the socket SOCKET, logging to FOLDER/dbus.log, and exports
+# DBUS_SESSION_BUS_ADDRESS; returns 1 when it does not come up. Its configuration
+# (FOLDER/bus.conf, from session-bus.conf.in beside this file) has FOLDER/bus-services as its
+# only service folder, never the machine's: a desktop's own services (the portal, kglobalaccel)
+# must not start on a test's bus.
+#   start_private_bus FOLDER SOCKET
+start_private_bus() {
+    local folder=$1 socket=$2 config
+    config=$(<"$(dirname "${BASH_SOURCE[0]}")/session-bus.conf.in") || return 1
+    mkdir -p "$folder/bus-services"
+    printf '%s\n' "${config//@PELKO_BUS_SERVICE_DIR@/$folder/bus-services}" >"$folder/bus.conf"
+    start dbus-daemon --config-file="$folder/bus.conf" --nofork --address="unix:path=$socket" \
+        2>>"$folder/dbus.log"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
+    wait_for 10 test -S "$socket"
+}
+
 # The first item registered with the StatusNotifierWatcher on the session bus, as the unique
 # bus name it registered under; nothing when there is none or no watcher.
 sni_item() {

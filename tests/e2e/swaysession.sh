@@ -29,7 +29,8 @@ rerun_as_unprivileged() {
         arguments+=("${argument//@WORK@/$session/work}")
     done
     mkdir "$session/bin" "$session/work"
-    cp "$script" "${files[@]}" "$session/bin/"
+    # start_private_bus reads the bus configuration from beside processes.sh.
+    cp "$script" "${files[@]}" "$(dirname "${BASH_SOURCE[0]}")/session-bus.conf.in" "$session/bin/"
     chown -R nobody:nogroup "$session"
     chmod 700 "$session"
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
@@ -53,9 +54,7 @@ start_sway_session() {
     export XDG_RUNTIME_DIR=$sway_runtime XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
     unset WAYLAND_DISPLAY DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS
 
-    start dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" 2>"$folder/dbus.log"
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-    wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || {
+    start_private_bus "$folder" "$XDG_RUNTIME_DIR/bus" || {
         echo "dbus-daemon did not start" >&2
         return 1
     }

@@ -43,9 +43,7 @@ printf '[Window]\nVisible=False\n[System]\nAddCheck=0\n' >"$store"
 
 start_x_server 1280x1024x24 "$work" || die "Xvfb did not start (see $work/xvfb.log)"
 bus=$(mktemp -u /tmp/pelko-e2e-bus.XXXXXX)
-start dbus-daemon --session --nofork --address="unix:path=$bus" 2>"$work/dbus.log"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
-wait_for 10 test -S "$bus" || die "dbus-daemon did not start"
+start_private_bus "$work" "$bus" || die "dbus-daemon did not start (see $work/dbus.log)"
 trap 'cleanup; rm -f "$bus"' EXIT
 say "display $DISPLAY, session bus $bus"
 

@@ -2,12 +2,14 @@
 # One running pelko per user, checked with the real program on a virtual X server with a
 # tray host (trayer).
 #
-#   single-instance-e2e.sh PELKO_BINARY WORK_DIR APP_ID
+#   single-instance-e2e.sh PELKO_BINARY WORK_DIR APP_ID SOCKET_BURST
 #
 # pelko starts in the tray; a second start must end with status 0 and bring the window out
 # of the tray, with the keyboard focus, and no second window or tray icon may appear. Then the
 # first pelko is killed with SIGKILL, which leaves its lock file and socket behind: the next
-# start must take them over and again answer a second start.
+# start must take them over and again answer a second start. Last, pelko runs with a limit of
+# 64 open files and SOCKET_BURST (socketburst.cpp) opens hundreds of connections to it at
+# once: its socket must stay in place, and pelko --quote and a second start must work after.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
 # Functions here are called indirectly (wait_for, trap).
@@ -21,11 +23,13 @@ app_id=${3:-io.github.pelko.Pelko}
 
 # shellcheck source=../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
-pelko=$(program_argument "${1:-}" "usage: $0 PELKO_BINARY WORK_DIR APP_ID") || exit 1
+usage="usage: $0 PELKO_BINARY WORK_DIR APP_ID SOCKET_BURST"
+pelko=$(program_argument "${1:-}" "$usage") || exit 1
+burst=$(program_argument "${4:-}" "$usage") || exit 1
 work_folder --fresh "$work"
 # shellcheck source=../e2e/windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/windows.sh"
-require_tools "xvfb trayer xdotool x11-utils" Xvfb trayer xdotool xwininfo
+require_tools "xvfb trayer xdotool x11-utils xclip util-linux" Xvfb trayer xdotool xwininfo xclip prlimit
 
 # --- a private home, with a store that starts pelko in the tray ----------------------------------
 private_home "$work/home"
@@ -50,10 +54,14 @@ no_tray_icon() { (($(tray_icon_count) == 0)); }
 lock_pid() { head -1 "$lock" 2>/dev/null; }
 listening_as() { [[ -S $socket && $(lock_pid) == "$1" ]]; }
 
-# Starts the running copy and waits until it is in the tray and listens.
+# Starts the running copy (pelko, or the COMMAND that runs it) and waits until it is in the
+# tray and listens.
+#   start_first WHAT [COMMAND...]
 start_first() {
     local what=$1
-    start "$pelko" >>"$work/pelko.log" 2>&1
+    shift
+    (($# > 0)) || set -- "$pelko"
+    start "$@" >>"$work/pelko.log" 2>&1
     first=$started
     wait_for 15 listening_as "$first" || die "$what: pelko did not take the lock (see $work/pelko.log)"
     wait_for 10 one_tray_icon || die "$what: no tray icon appeared"
@@ -109,5 +117,39 @@ dead=$first
 start_first "after SIGKILL"
 [[ $(lock_pid) != "$dead" ]] || fail "after SIGKILL: the lock still names the killed process"
 second_start "after SIGKILL, from the tray"
+
+# --- 3. a burst of clients past a small open-file limit --------------------------------------------
+stop "$first"
+printf '[Window]\nVisible=False\n' >"$XDG_CONFIG_HOME/Pelko/Pelko.ini"
+start_first "open-file limit" prlimit --nofile=64:64 "$pelko"
+inode=$(stat -c %i "$socket")
+"$burst" "$socket" 300 1500 >"$work/burst.out" 2>&1 || fail "burst: the helper failed: $(cat "$work/burst.out")"
+say "burst of 300 clients: $(cat "$work/burst.out")"
+kill -0 "$first" 2>/dev/null || die "burst: pelko is gone"
+if [[ -S $socket && $(stat -c %i "$socket") == "$inode" ]]; then
+    say "ok: burst: the socket stayed in place"
+else
+    fail "burst: the socket file was removed or replaced"
+fi
+text=$'引用する\n二行目'
+set_clipboard "$text"
+timeout 40 "$pelko" --quote >"$work/burst-quote.out" 2>"$work/burst-quote.err"
+status=$?
+((status == 0)) || fail "burst: pelko --quote ended with status $status: $(cat "$work/burst-quote.err")"
+printf '>引用する\n>二行目\n' >"$work/burst-expected"
+if wait_for 10 clipboard_holds "$work/burst-expected"; then
+    say "ok: burst: pelko --quote quoted the clipboard afterwards"
+else
+    fail "burst: the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)'"
+fi
+# The confirmation box.
+if wait_for 10 one_dialog; then
+    xdotool windowfocus --sync "$(visible_dialog)" 2>/dev/null
+    xdotool key --clearmodifiers Return
+    wait_for 5 no_dialog || fail "burst: the confirmation did not close on Return"
+else
+    fail "burst: no confirmation appeared"
+fi
+second_start "after the burst, from the tray"
 
 end_checks "files in $work"
