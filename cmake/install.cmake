@@ -57,6 +57,14 @@ endfunction()
 
 pelko_install_man_page(pelko-quote.1)
 
+# cmake --build build --target uninstall: removes the files that the last cmake --install from
+# this build folder installed, keeping any that belong to an installed Debian package.
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -D MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing the installed files of the last cmake --install"
+    VERBATIM)
+
 if(NOT TARGET pelko)
     return()
 endif()
