@@ -13,6 +13,8 @@
 set(PELKO_LICENSE "MIT" CACHE STRING "SPDX licence expression of Pelko, for the AppStream metainfo")
 set(PELKO_PROJECT_URL "https://github.com/pelko/pelko" CACHE STRING
     "Project page named in the AppStream metainfo and the Debian package")
+set(PELKO_BUGTRACKER_URL "${PELKO_PROJECT_URL}/issues" CACHE STRING
+    "Where the AppStream metainfo sends bug reports")
 set(PELKO_SCREENSHOT_URL "${PELKO_PROJECT_URL}/raw/main/resources/desktop/screenshot-main.png"
     CACHE STRING "Address of the screenshot named in the AppStream metainfo")
 
@@ -54,6 +56,14 @@ function(pelko_install_man_page page)
 endfunction()
 
 pelko_install_man_page(pelko-quote.1)
+
+# cmake --build build --target uninstall: removes the files that the last cmake --install from
+# this build folder installed, keeping any that belong to an installed Debian package.
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -D MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing the installed files of the last cmake --install"
+    VERBATIM)
 
 if(NOT TARGET pelko)
     return()

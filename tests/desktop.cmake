@@ -40,17 +40,28 @@ add_test(NAME install_tree
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-install.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/install-tree ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
 
-# cpack -G DEB: control fields and relations, contents, the same checks on the files
-# unpacked with dpkg -x, lintian, and the hardening of the programs where the build has it.
+# The Debian packages, built twice by dpkg-buildpackage from copies of the source in two
+# folders (a few minutes, alone, as it takes every core): control fields and relations,
+# contents, the same checks on the files unpacked, the programs and their debug symbols,
+# lintian, dpkg installing and purging the package in an empty root; and both builds must
+# give the same bytes.
+set(deb_work ${CMAKE_CURRENT_BINARY_DIR}/deb-build)
+add_test(NAME install_deb_build
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/build-deb.sh ${CMAKE_SOURCE_DIR} ${deb_work}
+                 ${CMAKE_BINARY_DIR})
 add_test(NAME install_deb
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}
-                 $<IF:${PELKO_HARDENED},hardened,unhardened>)
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-deb.sh ${deb_work}/one
+                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb ${PELKO_APP_ID} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
+add_test(NAME install_deb_reproducible
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/check-reproducible.sh ${deb_work}
+                 ${CMAKE_CURRENT_BINARY_DIR}/install-deb-reproducible)
+set_tests_properties(install_deb_build PROPERTIES FIXTURES_SETUP deb_packages RUN_SERIAL ON TIMEOUT 1200)
+set_tests_properties(install_deb install_deb_reproducible PROPERTIES FIXTURES_REQUIRED deb_packages)
 
-set_tests_properties(install_tree install_deb PROPERTIES
+set_tests_properties(install_tree install_deb install_deb_build install_deb_reproducible PROPERTIES
     ENVIRONMENT "${desktop_env}"
-    TIMEOUT 300
     SKIP_RETURN_CODE 77)
+set_tests_properties(install_tree install_deb install_deb_reproducible PROPERTIES TIMEOUT 300)
 
 # The real program on its own X server with a tray host: a second start brings the first one
 # out of the tray, also after the first one was killed with SIGKILL, and after a burst of

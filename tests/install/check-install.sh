@@ -5,7 +5,8 @@
 #
 # Two installs: to a prefix of its own (cmake --install --prefix), and staged for /usr with
 # DESTDIR as a packager does. Then the installed pelko is started twice: the second start
-# must end at once, with status 0, and leave the first one running.
+# must end at once, with status 0, and leave the first one running. Last, the uninstall target
+# removes an install again.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing (the test is skipped).
 
 set -u
@@ -82,6 +83,68 @@ if [[ -x $pelko ]]; then
     fi
     kill "$first" 2>/dev/null
     wait "$first" 2>/dev/null
+fi
+
+echo "--- cmake --build --target uninstall"
+# Installed again into the prefix, beside a file of the user's own, and with a stand-in for
+# dpkg-query that says one of the installed files belongs to a Debian package. The uninstall
+# target removes the rest of what the install put there, and nothing else.
+prefix=$work/prefix
+mkdir -p "$prefix/bin" "$work/dpkg-bin"
+echo "the user's own" >"$prefix/bin/own-tool"
+packaged=$prefix/share/man/man1/pelko-quote.1.gz
+cat >"$work/dpkg-bin/dpkg-query" <<STUB
+#!/bin/sh
+for path; do :; done
+if [ "\$path" = "$packaged" ]; then
+    echo "pelko: \$path"
+    exit 0
+fi
+echo "dpkg-query: no path found matching pattern \$path" >&2
+exit 1
+STUB
+chmod +x "$work/dpkg-bin/dpkg-query"
+uninstall() { PATH=$work/dpkg-bin:$PATH cmake --build "$build" --target uninstall; }
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install-again.log" 2>&1; then
+    cat "$work/install-again.log" >&2
+    echo "FAIL: cmake --install --prefix, again" >&2
+    failures=$((failures + 1))
+elif ! uninstall >"$work/uninstall.log" 2>&1; then
+    cat "$work/uninstall.log" >&2
+    echo "FAIL: the uninstall target failed" >&2
+    failures=$((failures + 1))
+else
+    before=$failures
+    left=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort | tr '\n' ' ')
+    if [[ $left != "bin/own-tool share/man/man1/pelko-quote.1.gz " ]]; then
+        echo "FAIL: after uninstalling, the prefix holds '$left', not only the user's file and the package's" >&2
+        failures=$((failures + 1))
+    fi
+    if [[ -d $prefix/share/doc/pelko ]]; then
+        echo "FAIL: the uninstall target left the folder share/doc/pelko" >&2
+        failures=$((failures + 1))
+    fi
+    if ! grep -qF "Kept: $packaged (it belongs to the Debian package pelko)" "$work/uninstall.log"; then
+        echo "FAIL: the uninstall target did not say why it kept $packaged" >&2
+        failures=$((failures + 1))
+    fi
+    # Once more: everything is gone already, which is no error.
+    if ! uninstall >"$work/uninstall-again.log" 2>&1; then
+        cat "$work/uninstall-again.log" >&2
+        echo "FAIL: a second uninstall failed" >&2
+        failures=$((failures + 1))
+    fi
+    ((failures == before)) && echo "ok: the uninstall target removes what the install put there, and nothing else"
+fi
+# Without an install from the build folder, there is nothing to remove, and the script says so.
+if out=$(cmake -D MANIFEST="$work/no-such-manifest.txt" -P "$source_dir/cmake/uninstall.cmake" 2>&1); then
+    echo "FAIL: uninstalling without a manifest succeeded: $out" >&2
+    failures=$((failures + 1))
+elif [[ $out != *"Nothing to uninstall"* ]]; then
+    echo "FAIL: uninstalling without a manifest says '$out'" >&2
+    failures=$((failures + 1))
+else
+    echo "ok: without an install there is nothing to uninstall, and it says so"
 fi
 
 if ((failures > 0)); then

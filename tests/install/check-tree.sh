@@ -7,8 +7,9 @@
 # The files are looked for in STAGE/PREFIX (STAGE is DESTDIR, or the root a package was
 # unpacked into; empty for a plain install to PREFIX). PREFIX is the prefix the programs
 # were installed for, as the manual pages name it. "package" checks the files of the Debian
-# package, which has a Debian changelog and lintian overrides besides. Exit status 0 when
-# all is well.
+# package, which has a Debian changelog, a doc-base entry and lintian overrides besides, and
+# its own machine-readable copyright file in the licence's place. Exit status 0 when all is
+# well.
 
 set -u
 set -o pipefail
@@ -58,7 +59,8 @@ expected=$(
         echo share/man/man1/pelko.1.gz
         echo share/man/man1/pelko-quote.1.gz
         if [[ $kind == package ]]; then
-            echo share/doc/pelko/changelog.Debian.gz
+            echo share/doc/pelko/changelog.gz
+            echo share/doc-base/pelko.pelko
             echo share/lintian/overrides/pelko
         fi
     } | sort
@@ -94,6 +96,18 @@ else
 fi
 quoted=$(printf 'one\ntwo\n' | "$root/bin/pelko-quote" --mark '> ' --no-rule --style 0 --no-html --lf)
 [[ $quoted == $'> one\n> two' ]] || fail "the installed pelko-quote quoted 'one two' as '$quoted'"
+# A search path relative to the program would load whatever libraries lie beside the
+# install (~/.local/lib, say); the package's programs find everything in the system's folders.
+for program in pelko pelko-quote; do
+    [[ -f $root/bin/$program ]] || continue
+    if ! dynamic=$(readelf -dW "$root/bin/$program" 2>&1); then
+        fail "readelf -d bin/$program: $dynamic"
+    elif [[ $dynamic == *'$ORIGIN'* ]]; then
+        fail "bin/$program searches for libraries relative to itself: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
+    elif [[ $kind == package ]] && grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then
+        fail "the package's bin/$program has a library search path: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
+    fi
+done
 
 # --- the desktop entry --------------------------------------------------------------------------
 desktop=$root/share/applications/$app_id.desktop
@@ -212,24 +226,41 @@ if [[ -f $man_pelko ]]; then
         fail "pelko.1 does not show how to start at login"
 fi
 
-# --- the Debian changelog and the lintian overrides of the package -------------------------------
-changelog=$root/share/doc/pelko/changelog.Debian.gz
+# --- the Debian changelog, copyright and lintian overrides of the package ---------------------
+changelog=$root/share/doc/pelko/changelog.gz
 if [[ $kind == package && -f $changelog ]]; then
-    gzip_9n "$changelog" || fail "changelog.Debian.gz is not compressed as gzip -9n does"
-    gzip -dc "$changelog" >"$man_text/changelog" || fail "gzip -dc changelog.Debian.gz"
+    gzip_9n "$changelog" || fail "changelog.gz is not compressed as gzip -9n does"
+    gzip -dc "$changelog" >"$man_text/changelog" || fail "gzip -dc changelog.gz"
     if command -v dpkg-parsechangelog >/dev/null 2>&1; then
-        # The newest entry is the package's version; a release without an entry fails here.
+        # The newest entry is the program's version; a release without an entry fails here.
         entry=$(dpkg-parsechangelog -l "$man_text/changelog" -S Version 2>&1)
-        [[ $entry == "$version-1" ]] || fail "the newest changelog entry is '$entry', not $version-1"
+        [[ $entry == "$version" ]] || fail "the newest changelog entry is '$entry', not $version"
         [[ $(dpkg-parsechangelog -l "$man_text/changelog" -S Source 2>&1) == pelko ]] ||
             fail "the changelog is not that of pelko"
     fi
 fi
+copyright=$root/share/doc/pelko/copyright
+if [[ $kind == package && -f $copyright ]]; then
+    [[ $(head -n 1 "$copyright") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] ||
+        fail "the package's copyright file is not in the machine-readable format"
+    # The licence's text as the copyright file holds it: indented, with "." for an empty line.
+    licence=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | sed 's/^$/./; s/^/ /')
+    grep -qF -- "$licence" <<<"$(sed -n '/^License: Expat$/,$p' "$copyright")" ||
+        fail "the package's copyright file does not hold the text of LICENSE"
+fi
 overrides=$root/share/lintian/overrides/pelko
 if [[ $kind == package && -f $overrides ]]; then
-    # Only a tag that cannot apply outside the Debian archive may be overridden.
-    tags=$(grep -v '^#' "$overrides" | grep . | awk '{print $2}' | sort -u | tr '\n' ' ')
-    [[ $tags == 'initial-upload-closes-no-bugs ' ]] || fail "lintian overrides beyond the ITP tag: $tags"
+    # Each override names the file it is for and has its reason written above it.
+    reason=
+    while IFS= read -r line; do
+        if [[ $line == '#'* ]]; then
+            reason=yes
+        elif [[ -n $line ]]; then
+            [[ -n $reason ]] || fail "the lintian override '$line' gives no reason"
+            [[ $line =~ ^[a-z0-9-]+\ \[[^]]+\]$ ]] || fail "the lintian override '$line' names no file"
+            reason=
+        fi
+    done <"$overrides"
 fi
 
 if ((failures > 0)); then
