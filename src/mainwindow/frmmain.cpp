@@ -504,7 +504,8 @@ bool frmMAIN::saveState()
     // the next start where the window never was.
     for (const auto &[key, value] : savedState()) {
         const bool position = key == Settings::Top.key || key == Settings::Left.key;
-        if (position || m_restored.contains(key) || key == m_unreadableKey || value != m_startState.value(key))
+        if (position || m_restored.contains(key) || key == m_unreadableKey ||
+            value != m_startState.value(key))
             m_store.WriteSetting(Section::Window.toString(), key, value);
     }
     return m_store.sync();
