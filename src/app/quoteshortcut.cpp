@@ -1,4 +1,4 @@
-#include "platform/quoteshortcut.h"
+#include "app/quoteshortcut.h"
 
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
@@ -15,23 +15,6 @@ bool cannotBeHad(GlobalShortcut::State state)
 }
 
 } // namespace
-
-QString quoteCommandLine()
-{
-    return u"pelko --quote"_s;
-}
-
-QString shortcutProblemLine(GlobalShortcut::State state)
-{
-    switch (state) {
-    case GlobalShortcut::State::Taken:
-        return u"他のプログラムが使っています。"_s;
-    case GlobalShortcut::State::Unsupported:
-        return u"このデスクトップでは使えません。"_s;
-    default:
-        return QString();
-    }
-}
 
 QString shortcutNotice(const QKeySequence &keys, GlobalShortcut::State state)
 {
@@ -56,16 +39,6 @@ QuoteShortcut::QuoteShortcut(SettingsStore &store, std::unique_ptr<GlobalShortcu
 }
 
 QuoteShortcut::~QuoteShortcut() = default;
-
-QKeySequence QuoteShortcut::storedKeys(const SettingsStore &store)
-{
-    return QKeySequence::fromString(readSetting(store, Settings::QuoteShortcut), QKeySequence::PortableText);
-}
-
-void QuoteShortcut::storeKeys(SettingsStore &store, const QKeySequence &keys)
-{
-    writeSetting(store, Settings::QuoteShortcut, keys.toString(QKeySequence::PortableText));
-}
 
 GlobalShortcut::State QuoteShortcut::state() const
 {

@@ -1,11 +1,11 @@
-#include "platform/desktopclipboard.h"
+#include "desktop/desktopclipboard.h"
 
-#include "platform/sessionplatform.h"
+#include "desktop/sessionplatform.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #ifdef PELKO_WAYLAND_DATA_CONTROL
-#include "platform/waylanddatacontrol.h"
+#include "desktop/wayland/waylanddatacontrol.h"
 #endif
 
 namespace pelko {

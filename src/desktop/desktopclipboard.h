@@ -1,7 +1,7 @@
 #pragma once
 
+#include "desktop/qt/qtclipboard.h"
 #include "platform/clipboard.h"
-#include "platform/qtclipboard.h"
 
 #include <memory>
 

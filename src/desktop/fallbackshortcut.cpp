@@ -1,4 +1,4 @@
-#include "platform/fallbackshortcut.h"
+#include "desktop/fallbackshortcut.h"
 
 #include <QScopedValueRollback>
 

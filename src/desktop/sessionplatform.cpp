@@ -1,4 +1,4 @@
-#include "platform/sessionplatform.h"
+#include "desktop/sessionplatform.h"
 
 #include <QList>
 

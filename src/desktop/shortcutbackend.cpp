@@ -1,9 +1,10 @@
-#include "platform/globalshortcut.h"
+#include "desktop/shortcutbackend.h"
 
-#include "platform/fallbackshortcut.h"
-#include "platform/kglobalaccelshortcut.h"
-#include "platform/portalshortcut.h"
-#include "platform/x11keygrab.h"
+#include "desktop/dbus/kglobalaccelshortcut.h"
+#include "desktop/dbus/portalshortcut.h"
+#include "desktop/fallbackshortcut.h"
+#include "desktop/sessionplatform.h"
+#include "desktop/x11/x11keygrab.h"
 
 #include <QGuiApplication>
 
@@ -18,8 +19,7 @@ std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
         candidates.push_back(std::make_unique<KGlobalAccelShortcut>());
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
-    const bool waylandSession =
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    const bool waylandSession = isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!waylandSession && x11 && x11->connection())
         candidates.push_back(std::make_unique<X11KeyGrab>(x11->connection()));

@@ -1,4 +1,4 @@
-#include "platform/trayhostwatcher.h"
+#include "desktop/trayhostwatcher.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,8 +2,8 @@
 // tells once about keys it cannot have, and the key field of the settings dialog's general
 // page, on a fake GlobalShortcut.
 
-#include "platform/fallbackshortcut.h"
-#include "platform/quoteshortcut.h"
+#include "app/quoteshortcut.h"
+#include "desktop/fallbackshortcut.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
 #include "support/fakedialogs.h"

@@ -4,9 +4,10 @@
 // KDE's org.kde.kglobalaccel. A fake writes what it is asked into a log file, and sends the
 // service's signal for a pressed shortcut when the test calls its own method for that.
 
-#include "platform/kglobalaccelshortcut.h"
-#include "platform/portalshortcut.h"
-#include "platform/quoteshortcut.h"
+#include "app/quoteshortcut.h"
+#include "desktop/dbus/kglobalaccelshortcut.h"
+#include "desktop/dbus/portalshortcut.h"
+#include "desktop/shortcutbackend.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "commands/quotecommand.h"
-#include "platform/sessionplatform.h"
+#include "desktop/sessionplatform.h"
 #include "settings/settingsstore.h"
 #include "support/fakeclipboard.h"
 #include "support/fakedialogs.h"
 #ifdef PELKO_WAYLAND_DATA_CONTROL
-#include "platform/waylanddatacontrol.h"
+#include "desktop/wayland/waylanddatacontrol.h"
 #endif
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // clipboard (Ctrl+C in one of its text boxes). Run by sway-clipboard-test.sh, with the windows
 // on XWayland as the program runs them.
 
-#include "platform/desktopclipboard.h"
+#include "desktop/desktopclipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "platform/signalbridge.h"
+#include "desktop/signalbridge.h"
 #include "settings/settingsstore.h"
 #include "version.h"
 

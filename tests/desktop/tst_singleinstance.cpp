@@ -2,7 +2,7 @@
 // real processes (this program started again with --instance plays the other copy), and the
 // main window's bringToFront, which a second start calls.
 
-#include "platform/singleinstance.h"
+#include "desktop/singleinstance.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>

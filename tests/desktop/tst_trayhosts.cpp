@@ -1,4 +1,4 @@
-#include "platform/qttray.h"
+#include "desktop/qt/qttray.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>

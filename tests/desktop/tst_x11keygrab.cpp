@@ -2,9 +2,9 @@
 // xdotool presses the keys as a user would, and holdkey_helper plays another program that
 // holds them. Also the settings dialog over the real grab.
 
+#include "app/quoteshortcut.h"
+#include "desktop/x11/x11keygrab.h"
 #include "platform/fonts.h"
-#include "platform/quoteshortcut.h"
-#include "platform/x11keygrab.h"
 #include "settings/settingsstore.h"
 #include "settingsdialog/frmset.h"
 #include "support/fakedialogs.h"

@@ -1,5 +1,5 @@
 #include "colors/colorconversion.h"
-#include "platform/qtcolorchooser.h"
+#include "desktop/qt/qtcolorchooser.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>

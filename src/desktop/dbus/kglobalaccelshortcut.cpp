@@ -1,4 +1,4 @@
-#include "platform/kglobalaccelshortcut.h"
+#include "desktop/dbus/kglobalaccelshortcut.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

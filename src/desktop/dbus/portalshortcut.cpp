@@ -1,4 +1,4 @@
-#include "platform/portalshortcut.h"
+#include "desktop/dbus/portalshortcut.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "platform/qtclipboard.h"
+#include "desktop/qt/qtclipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

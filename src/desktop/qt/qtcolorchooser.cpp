@@ -1,4 +1,4 @@
-#include "platform/qtcolorchooser.h"
+#include "desktop/qt/qtcolorchooser.h"
 
 #include <QColorDialog>
 

@@ -1,4 +1,4 @@
-#include "platform/qtdialogs.h"
+#include "desktop/qt/qtdialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -1,4 +1,4 @@
-#include "platform/qtfontfamilies.h"
+#include "desktop/qt/qtfontfamilies.h"
 
 #include <QFontDatabase>
 

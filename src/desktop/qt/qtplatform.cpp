@@ -1,4 +1,4 @@
-#include "platform/qtplatform.h"
+#include "desktop/qt/qtplatform.h"
 
 namespace pelko {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/desktopclipboard.h"
+#include "desktop/desktopclipboard.h"
+#include "desktop/qt/qtcolorchooser.h"
+#include "desktop/qt/qtdialogs.h"
+#include "desktop/qt/qtfontfamilies.h"
+#include "desktop/qt/qtshell.h"
+#include "desktop/qt/qttray.h"
 #include "platform/platform.h"
-#include "platform/qtcolorchooser.h"
-#include "platform/qtdialogs.h"
-#include "platform/qtfontfamilies.h"
-#include "platform/qtshell.h"
-#include "platform/qttray.h"
 
 namespace pelko {
 

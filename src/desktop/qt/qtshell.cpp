@@ -1,4 +1,4 @@
-#include "platform/qtshell.h"
+#include "desktop/qt/qtshell.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "platform/qttray.h"
+#include "desktop/qt/qttray.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

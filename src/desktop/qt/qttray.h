@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desktop/qt/trayclickfilter.h"
+#include "desktop/trayhostwatcher.h"
 #include "platform/tray.h"
-#include "platform/trayclickfilter.h"
-#include "platform/trayhostwatcher.h"
 
 #include <QElapsedTimer>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "platform/translation.h"
+#include "desktop/qt/translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

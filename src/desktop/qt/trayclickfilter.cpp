@@ -1,4 +1,4 @@
-#include "platform/trayclickfilter.h"
+#include "desktop/qt/trayclickfilter.h"
 
 namespace pelko {
 

@@ -1,4 +1,4 @@
-#include "platform/x11keygrab.h"
+#include "desktop/x11/x11keygrab.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
