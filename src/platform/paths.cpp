@@ -14,11 +14,6 @@
 
 namespace pelko {
 
-QString storeFile()
-{
-    return SettingsStore::defaultFileName();
-}
-
 QString defaultTestPageFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Pelko");

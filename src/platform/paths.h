@@ -8,9 +8,6 @@ namespace pelko {
 
 class SettingsStore;
 
-// The settings file: $XDG_CONFIG_HOME/Pelko/Pelko.ini.
-QString storeFile();
-
 // $XDG_CACHE_HOME/Pelko, private to the user.
 QString defaultTestPageFolder();
 // The folder of the test page: the store's "System"/"TestPageFolder" when set (a browser

@@ -449,7 +449,6 @@ void frmSET::save()
     ShortcutBinding::storeKeys(m_store, keys);
     m_store.sync();
     m_saved = std::move(saved);
-    emit listsSaved(*m_saved);
 
     // In effect at once. Keys that were taken are tried again: the other program may have
     // let them go. The problem line, when shown, has told the user already.

@@ -58,10 +58,6 @@ public:
     // What OK saved; nullopt before.
     const std::optional<SavedLists> &savedLists() const { return m_saved; }
 
-signals:
-    // OK has written the settings; these are the lists now in the store.
-    void listsSaved(const pelko::SavedLists &lists);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -365,7 +365,6 @@ void TestDBusShortcuts::bindsTheStoredKeysAndQuotesOnActivated()
     shortcut.bindStored();
     QCOMPARE(shortcut.state(), GlobalShortcut::State::Pending);
     QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
-    QCOMPARE(portal->triggerDescription(), u"CTRL+ALT+q"_s);
     QCOMPARE(notices.size(), 0);
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 2);

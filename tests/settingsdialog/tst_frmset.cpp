@@ -91,8 +91,9 @@ public:
         dialog = std::make_unique<frmSET>(&owner, itemsAfterNoneEntry(cmbMAIN), itemsAfterNoneEntry(cmbLINE),
                                           *store, dialogs);
         // What OK saved goes into the drop-downs, as the main window does with it.
-        QObject::connect(dialog.get(), &frmSET::listsSaved, &owner, [this](const SavedLists &saved) {
-            fillSavedLists(cmbMAIN, cmbLINE, saved.marks, saved.lines);
+        QObject::connect(dialog.get(), &QDialog::accepted, &owner, [this] {
+            if (const std::optional<SavedLists> &saved = dialog->savedLists())
+                fillSavedLists(cmbMAIN, cmbLINE, saved->marks, saved->lines);
         });
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))

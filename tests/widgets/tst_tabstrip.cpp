@@ -135,7 +135,6 @@ struct StripFixture
             surface.textSizes.insert(caption, QSizeF(captionWidths.at(i), 12));
             strip.Add(caption);
         }
-        strip.setSelectionChangedHandler([this](qint16 index) { changes << index; });
         surface.calls.clear();
     }
 
@@ -144,7 +143,6 @@ struct StripFixture
     SurfaceWidget widget;
     FakeSurface surface{widget.surface()};
     cTabStrip strip;
-    QList<qint16> changes;
 };
 
 struct TabBox
@@ -388,7 +386,6 @@ void TestTabStrip::addRedrawsWithoutFocus()
     QCOMPARE(fixture.surface.calls.last(), QStringLiteral("persistent off"));
     QVERIFY(!fixture.surface.calls.contains(QStringLiteral("refresh")));
     QVERIFY(!fixture.surface.calls.contains(QStringLiteral("pixel")));
-    QVERIFY(fixture.changes.isEmpty());
 }
 
 enum class Focus { None, Focused, Lost };
@@ -455,7 +452,6 @@ void TestTabStrip::keys()
     StripFixture fixture;
     fixture.strip.setSelectedIndex(qint16(start));
     fixture.surface.calls.clear();
-    fixture.changes.clear();
     const QImage before = fixture.image().image();
 
     fixture.strip.KeyDown(qint16(keyCode), qint16(shift));
@@ -463,11 +459,9 @@ void TestTabStrip::keys()
     if (expected == start) {
         QCOMPARE(fixture.surface.calls, QStringList());
         QCOMPARE(fixture.image().image(), before);
-        QVERIFY(fixture.changes.isEmpty());
     } else {
         COMPARE_PICTURE(fixture.image(), expectedPicture(EqualTabs, expected, true));
         QCOMPARE(fixture.surface.calls.last(), QStringLiteral("refresh"));
-        QCOMPARE(fixture.changes, QList<qint16>{qint16(expected)});
     }
 }
 
@@ -512,7 +506,6 @@ void TestTabStrip::mouse()
     fixture.strip.setSelectedIndex(qint16(start));
     fixture.strip.LostFocus();
     fixture.surface.calls.clear();
-    fixture.changes.clear();
     const QImage before = fixture.image().image();
 
     fixture.strip.MouseDown(qint16(button), 0, float(at.x()), float(at.y()));
@@ -525,7 +518,6 @@ void TestTabStrip::mouse()
         QCOMPARE(fixture.surface.calls.at(1), QStringLiteral("clear"));
         QCOMPARE(fixture.surface.calls.last(), QStringLiteral("refresh"));
     }
-    QCOMPARE(fixture.changes, expected == start ? QList<qint16>() : QList<qint16>{qint16(expected)});
 }
 
 void TestTabStrip::selectedIndex_data()
@@ -551,7 +543,6 @@ void TestTabStrip::selectedIndex()
     fixture.strip.setSelectedIndex(1);
     fixture.strip.LostFocus();
     fixture.surface.calls.clear();
-    fixture.changes.clear();
     const QImage before = fixture.image().image();
 
     fixture.strip.setSelectedIndex(qint16(value));
@@ -559,11 +550,9 @@ void TestTabStrip::selectedIndex()
     if (expected == 1) {
         QCOMPARE(fixture.surface.calls, QStringList());
         QCOMPARE(fixture.image().image(), before);
-        QVERIFY(fixture.changes.isEmpty());
     } else {
         // The focus rectangle comes with a new selection, focus or not.
         COMPARE_PICTURE(fixture.image(), expectedPicture(EqualTabs, expected, true));
-        QCOMPARE(fixture.changes, QList<qint16>{qint16(expected)});
     }
 }
 

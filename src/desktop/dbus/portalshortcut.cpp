@@ -179,7 +179,6 @@ GlobalShortcut::State PortalShortcut::bind(const QKeySequence &keys)
     // A session binds its shortcuts once: new keys get a new session.
     closeSession();
     m_keys = keys;
-    m_triggerDescription.clear();
     if (keys.isEmpty()) {
         finish(State::Released);
         return m_state;
@@ -233,7 +232,6 @@ void PortalShortcut::bindShortcut()
                 value.value<QDBusArgument>() >> bound;
             for (const ShortcutEntry &entry : bound) {
                 if (entry.id == ShortcutId) {
-                    m_triggerDescription = entry.properties.value(u"trigger_description"_s).toString();
                     finish(State::Held);
                     return;
                 }

@@ -35,9 +35,6 @@ public:
     State state() const override { return m_state; }
     QString backendName() const override { return QStringLiteral("portal"); }
 
-    // The trigger the portal reports for the bound shortcut, for messages; may be empty.
-    QString triggerDescription() const { return m_triggerDescription; }
-
 private slots:
     void requestAnswered(uint response, const QVariantMap &results);
     void shortcutActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
@@ -59,7 +56,6 @@ private:
     QString m_session;
     QString m_requestPath;
     std::function<void(const QVariantMap &)> m_answered;
-    QString m_triggerDescription;
     State m_state = State::Released;
     quint64 m_tokens = 0;
     bool m_listening = false;
