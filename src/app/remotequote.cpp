@@ -1,7 +1,7 @@
 #include "app/remotequote.h"
 
 #include "app/commandline.h"
-#include "platform/singleinstance.h"
+#include "desktop/singleinstance.h"
 
 #include <QProcess>
 #include <cstdio>

@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QObject>
-#include <memory>
 
 namespace pelko {
 
@@ -39,8 +38,5 @@ signals:
     void activated();
     void stateChanged(pelko::GlobalShortcut::State state);
 };
-
-// The first way to bind keys that the session offers, or nullptr where it offers none.
-std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent = nullptr);
 
 } // namespace pelko

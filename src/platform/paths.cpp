@@ -103,11 +103,6 @@ RuntimeFolder privateRuntimeFolder()
     return result;
 }
 
-QString storeFile()
-{
-    return SettingsStore::defaultFileName();
-}
-
 QString defaultTestPageFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Pelko");

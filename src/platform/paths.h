@@ -20,9 +20,6 @@ struct RuntimeFolder
 };
 RuntimeFolder privateRuntimeFolder();
 
-// The settings file: $XDG_CONFIG_HOME/Pelko/Pelko.ini.
-QString storeFile();
-
 // $XDG_CACHE_HOME/Pelko, private to the user.
 QString defaultTestPageFolder();
 // The folder of the test page: the store's "System"/"TestPageFolder" when set (a browser

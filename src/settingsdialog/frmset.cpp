@@ -1,13 +1,13 @@
 #include "settingsdialog/frmset.h"
 
 #include "platform/dialogs.h"
-#include "platform/quoteshortcut.h"
 #include "platform/savefailure.h"
 #include "settings/schema.h"
 #include "settings/settingslists.h"
 #include "settings/settingsstore.h"
 #include "settings/valueforms.h"
 #include "settingsdialog/fieldtext.h"
+#include "settingsdialog/shortcutbinding.h"
 #include "widgets/looks.h"
 #include "widgets/shape.h"
 #include "widgets/surfacewidget.h"
@@ -79,7 +79,7 @@ QPointer<frmSET> &openDialog()
 } // namespace
 
 frmSET::frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
-               Dialogs &dialogs, QuoteShortcut *shortcut)
+               Dialogs &dialogs, ShortcutBinding *shortcut)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint)
     , m_store(store)
@@ -110,7 +110,7 @@ frmSET::~frmSET()
 
 std::optional<SavedLists> frmSET::showModal(QWidget *owner, const QStringList &marks,
                                             const QStringList &lines, SettingsStore &store, Dialogs &dialogs,
-                                            QuoteShortcut *shortcut)
+                                            ShortcutBinding *shortcut)
 {
     if (frmSET *open = openDialog()) {
         open->raise();
@@ -287,7 +287,7 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
     m_txtSpace->setText(readSetting(m_store, Settings::SpaceWidth));
     checkNumberField(m_txtSpace);
 
-    const QKeySequence keys = QuoteShortcut::storedKeys(m_store);
+    const QKeySequence keys = ShortcutBinding::storedKeys(m_store);
     {
         const QSignalBlocker quiet(m_keyShortcut);
         m_keyShortcut->setKeySequence(keys);
@@ -447,10 +447,9 @@ void frmSET::save()
     writeInteger(m_store, LineWidth, numberFieldValue(m_txtLINE->text(), defaultInteger(LineWidth)));
     writeInteger(m_store, SpaceWidth, numberFieldValue(m_txtSpace->text(), defaultInteger(SpaceWidth)));
     const QKeySequence keys = m_keyShortcut->keySequence();
-    QuoteShortcut::storeKeys(m_store, keys);
+    ShortcutBinding::storeKeys(m_store, keys);
     const bool written = m_store.sync();
     m_saved = std::move(saved);
-    emit listsSaved(*m_saved);
 
     // In effect at once. Keys that were taken are tried again: the other program may have
     // let them go. The problem line, when shown, has told the user already.

@@ -17,9 +17,9 @@ class QPushButton;
 namespace pelko {
 
 class Dialogs;
-class QuoteShortcut;
 class SettingsStore;
 class Shape;
+class ShortcutBinding;
 class SurfaceWidget;
 
 // The quote marks and rule lines as the settings dialog saved them, without the none entry.
@@ -45,7 +45,7 @@ public:
     // (the program in the tray) or null. marks and lines are the items of the main window's
     // quote-mark and rule-line lists after the none entry.
     frmSET(QWidget *owner, const QStringList &marks, const QStringList &lines, SettingsStore &store,
-           Dialogs &dialogs, QuoteShortcut *shortcut = nullptr);
+           Dialogs &dialogs, ShortcutBinding *shortcut = nullptr);
     ~frmSET() override;
 
     // Builds the dialog afresh, shows it modally and destroys it when it closes. The lists
@@ -53,15 +53,11 @@ public:
     // already (it is brought forward instead).
     static std::optional<SavedLists> showModal(QWidget *owner, const QStringList &marks,
                                                const QStringList &lines, SettingsStore &store,
-                                               Dialogs &dialogs, QuoteShortcut *shortcut = nullptr);
+                                               Dialogs &dialogs, ShortcutBinding *shortcut = nullptr);
 
     const cTabStrip &tabStrip() const { return m_TabStrip; }
     // What OK saved; nullopt before.
     const std::optional<SavedLists> &savedLists() const { return m_saved; }
-
-signals:
-    // OK has written the settings; these are the lists now in the store.
-    void listsSaved(const pelko::SavedLists &lists);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -99,7 +95,7 @@ private:
     Shape *m_Line3 = nullptr, *m_Line4 = nullptr;
     QLabel *m_Label4 = nullptr, *m_Label5 = nullptr;
     QLineEdit *m_txtSpace = nullptr;
-    QuoteShortcut *m_shortcut = nullptr;
+    ShortcutBinding *m_shortcut = nullptr;
     QLabel *m_labShortcut = nullptr, *m_labShortcutProblem = nullptr;
     QKeySequenceEdit *m_keyShortcut = nullptr;
     QLineEdit *m_txtQuoteCommand = nullptr;

@@ -92,7 +92,6 @@ void cTabStrip::MouseDown(qint16 Button, qint16 /*Shift*/, float x, float y)
 {
     if (Button != LeftButton || m_Count == 0)
         return;
-    const qint16 before = m_Selected;
     for (qint16 i = 0; i < m_Count; ++i) {
         const TabItem &tab = m_Tabs.at(i);
         const int right = tab.Left + tab.Width, bottom = tab.Top + tab.Height;
@@ -106,8 +105,6 @@ void cTabStrip::MouseDown(qint16 Button, qint16 /*Shift*/, float x, float y)
     // A press beside the tabs keeps the selection but still shows the focus rectangle.
     DrawTabs();
     DrawFocus(m_Selected, true);
-    if (m_Selected != before && m_selectionChanged)
-        m_selectionChanged(m_Selected);
 }
 
 qint16 cTabStrip::ClientLeft() const
@@ -152,8 +149,6 @@ void cTabStrip::select(qint16 index)
     m_Selected = index;
     DrawTabs();
     DrawFocus(m_Selected, true);
-    if (m_selectionChanged)
-        m_selectionChanged(m_Selected);
 }
 
 void cTabStrip::DrawFocus(qint16 index, bool focused)

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 namespace pelko {
 
@@ -58,12 +57,6 @@ public:
     // The layout of tab index, 0 <= index < Count().
     const TabItem &tab(qint16 index) const { return m_Tabs.at(index); }
 
-    // Called with the new index whenever the selection changes.
-    void setSelectionChangedHandler(std::function<void(qint16)> handler)
-    {
-        m_selectionChanged = std::move(handler);
-    }
-
 private:
     void DrawFocus(qint16 index, bool focused);
     void DrawTabs();
@@ -73,7 +66,6 @@ private:
     DrawingSurface *m_Picture = nullptr;
     qint16 m_Count = 0;
     qint16 m_Selected = 0;
-    std::function<void(qint16)> m_selectionChanged;
 };
 
 } // namespace pelko

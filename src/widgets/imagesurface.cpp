@@ -81,7 +81,6 @@ double ImageSurface::textHeight(const QString &text) const
 
 void ImageSurface::setPersistentDrawing(bool on)
 {
-    m_persistent = on;
     if (!on)
         m_view->update();
 }

@@ -26,7 +26,6 @@ public:
     explicit ImageSurface(SurfaceWidget *view);
 
     // The background that clear() fills with; button face unless set.
-    ColorValue backColor() const { return m_backColor; }
     void setBackColor(ColorValue color) { m_backColor = color; }
 
     // Device pixels per logical pixel of the image.
@@ -34,7 +33,6 @@ public:
     const QImage &image() const { return m_image; }
     // The logical pixel (x, y) as 0x00BBGGRR; 0 outside the drawing area.
     ColorValue pixel(int x, int y) const;
-    bool persistentDrawing() const { return m_persistent; }
     QPoint currentPoint() const { return m_current; }
     ColorValue drawingColor() const { return m_drawColor; }
 
@@ -71,7 +69,6 @@ private:
     QPoint m_current;
     ColorValue m_drawColor = 0;
     ColorValue m_backColor = systemColorReference(ButtonFace);
-    bool m_persistent = false;
 };
 
 } // namespace pelko

@@ -44,8 +44,8 @@ bool readPicture(xcb_connection_t *connection, xcb_window_t window, uint64_t *ha
         return false;
     xcb_get_image_reply_t *image =
         xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
-                                          geometry->height, ~0u),
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          geometry->width, geometry->height, ~0u),
                             nullptr);
     std::free(geometry);
     if (!image)

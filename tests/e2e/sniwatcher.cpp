@@ -48,8 +48,9 @@ public slots:
         // An item names its bus name, or only its object path on the caller's connection.
         const QString sender = message().service();
         QString service = serviceOrPath.startsWith(QLatin1Char('/')) ? sender : serviceOrPath;
-        const QString path = serviceOrPath.startsWith(QLatin1Char('/')) ? serviceOrPath
-                                                                         : QStringLiteral("/StatusNotifierItem");
+        const QString path = serviceOrPath.startsWith(QLatin1Char('/'))
+                                 ? serviceOrPath
+                                 : QStringLiteral("/StatusNotifierItem");
         // A well-known name is kept under the owner's unique name, as the hosts call it.
         if (!service.startsWith(QLatin1Char(':')))
             service = sender;

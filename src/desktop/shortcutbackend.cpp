@@ -1,0 +1,36 @@
+#include "desktop/shortcutbackend.h"
+
+#include "desktop/dbus/kglobalaccelshortcut.h"
+#include "desktop/dbus/portalshortcut.h"
+#include "desktop/fallbackshortcut.h"
+#include "desktop/sessionplatform.h"
+#include "desktop/x11/x11keygrab.h"
+
+#include <QGuiApplication>
+
+namespace pelko {
+
+std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
+{
+    std::vector<std::unique_ptr<GlobalShortcut>> candidates;
+    if (PortalShortcut::isOffered())
+        candidates.push_back(std::make_unique<PortalShortcut>());
+    if (KGlobalAccelShortcut::isOffered())
+        candidates.push_back(std::make_unique<KGlobalAccelShortcut>());
+    // On a Wayland session the program runs on XWayland, which hands keys to X clients only
+    // while one of their windows has the focus: a grab there would seem held and never fire.
+    const bool waylandSession = isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!waylandSession && x11 && x11->connection())
+        candidates.push_back(std::make_unique<X11KeyGrab>(x11->connection()));
+
+    if (candidates.empty())
+        return nullptr;
+    if (candidates.size() == 1) {
+        candidates.front()->setParent(parent);
+        return std::move(candidates.front());
+    }
+    return std::make_unique<FallbackShortcut>(std::move(candidates), parent);
+}
+
+} // namespace pelko

@@ -1,9 +1,0 @@
-#include "platform/qtplatform.h"
-
-namespace pelko {
-
-QtPlatform::QtPlatform(const QIcon &normalIcon, const QIcon &alternateIcon)
-    : m_tray(normalIcon, alternateIcon)
-{}
-
-} // namespace pelko

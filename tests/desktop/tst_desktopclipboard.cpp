@@ -1,0 +1,182 @@
+#include "commands/quotecommand.h"
+#include "desktop/sessionplatform.h"
+#include "settings/settingsstore.h"
+#include "support/fakeclipboard.h"
+#include "support/fakedialogs.h"
+#ifdef PELKO_WAYLAND_DATA_CONTROL
+#include "desktop/wayland/waylanddatacontrol.h"
+#endif
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pelko;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A clipboard on a desktop that refused the read because no window of the program was
+// active.
+class UnfocusedClipboard : public FakeClipboard
+{
+public:
+    bool readNeededFocus() const override { return refused; }
+    bool refused = true;
+};
+
+} // namespace
+
+class TestDesktopClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void waylandSession_data();
+    void waylandSession();
+    void emptyReadNeedsFocus_data();
+    void emptyReadNeedsFocus();
+    void focusMessage_data();
+    void focusMessage();
+#ifdef PELKO_WAYLAND_DATA_CONTROL
+    void textType_data();
+    void textType();
+    void decoding();
+    void offeredTypes();
+    void noCompositor();
+#endif
+};
+
+void TestDesktopClipboard::waylandSession_data()
+{
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("X11") << QByteArray() << QByteArray("x11") << false;
+    QTest::newRow("display only") << QByteArray("wayland-1") << QByteArray() << true;
+    QTest::newRow("session type only") << QByteArray() << QByteArray("wayland") << true;
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << false;
+}
+
+void TestDesktopClipboard::waylandSession()
+{
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(bool, expected);
+    QCOMPARE(isWaylandSession(waylandDisplay, sessionType), expected);
+}
+
+void TestDesktopClipboard::emptyReadNeedsFocus_data()
+{
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("sway, tray click") << true << QByteArray("sway") << false << true;
+    QTest::newRow("KDE, tray click") << true << QByteArray("KDE") << false << true;
+    QTest::newRow("unknown desktop, tray click") << true << QByteArray() << false << true;
+    QTest::newRow("window active: the clipboard is empty") << true << QByteArray("sway") << true << false;
+    QTest::newRow("X11 session") << false << QByteArray("XFCE") << false << false;
+    // mutter hands the clipboard to XWayland whatever has the focus.
+    QTest::newRow("GNOME") << true << QByteArray("GNOME") << false << false;
+    QTest::newRow("Ubuntu's GNOME") << true << QByteArray("ubuntu:GNOME") << false << false;
+    QTest::newRow("GNOME Classic") << true << QByteArray("GNOME-Classic:GNOME") << false << false;
+    QTest::newRow("not GNOME, only alike") << true << QByteArray("GNOMEish") << false << true;
+}
+
+void TestDesktopClipboard::emptyReadNeedsFocus()
+{
+    QFETCH(bool, wayland);
+    QFETCH(QByteArray, desktop);
+    QFETCH(bool, active);
+    QFETCH(bool, expected);
+    QCOMPARE(emptyReadMayNeedFocus(wayland, desktop, active), expected);
+}
+
+void TestDesktopClipboard::focusMessage_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused read") << true << NeedsFocusMessage();
+    QTest::newRow("empty clipboard") << false << u"クリップボードに格納されているデータが無効です。"_s;
+}
+
+void TestDesktopClipboard::focusMessage()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(u"Pelko.ini"_s));
+    FakeDialogs dialogs;
+    UnfocusedClipboard clipboard;
+    clipboard.refused = refused;
+
+    QuoteChoices choices;
+    choices.Mark = u">"_s;
+    QuoteClipboard(choices, dialogs, clipboard, store);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].prompt, expected);
+    QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    // Nothing was put on the clipboard.
+    QCOMPARE(clipboard.calls, QStringList{u"text"_s});
+    // The message says what happened and what to do.
+    QVERIFY(NeedsFocusMessage().contains(u"アクティブ"_s));
+    QVERIFY(NeedsFocusMessage().contains(u"pelko --quote"_s));
+}
+
+#ifdef PELKO_WAYLAND_DATA_CONTROL
+void TestDesktopClipboard::textType_data()
+{
+    QTest::addColumn<QList<QByteArray>>("offered");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a Wayland program") << QList<QByteArray>{"text/plain", "text/plain;charset=utf-8"}
+                                       << QByteArray("text/plain;charset=utf-8");
+    QTest::newRow("an X11 program") << QList<QByteArray>{"TARGETS", "STRING", "UTF8_STRING", "TEXT"}
+                                    << QByteArray("UTF8_STRING");
+    QTest::newRow("charset in capitals")
+        << QList<QByteArray>{"text/plain;charset=UTF-8"} << QByteArray("text/plain;charset=UTF-8");
+    QTest::newRow("plain text only") << QList<QByteArray>{"text/plain"} << QByteArray("text/plain");
+    QTest::newRow("Latin-1 only") << QList<QByteArray>{"STRING"} << QByteArray("STRING");
+    QTest::newRow("a picture") << QList<QByteArray>{"image/png"} << QByteArray();
+    QTest::newRow("nothing offered") << QList<QByteArray>{} << QByteArray();
+    QTest::newRow("HTML is not read as text") << QList<QByteArray>{"text/html"} << QByteArray();
+}
+
+void TestDesktopClipboard::textType()
+{
+    QFETCH(QList<QByteArray>, offered);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(WaylandDataControlClipboard::chooseTextType(offered), expected);
+}
+
+void TestDesktopClipboard::decoding()
+{
+    const QString japanese = u"引用\n𠮷野家😀"_s;
+    QCOMPARE(WaylandDataControlClipboard::decodeText("UTF8_STRING", japanese.toUtf8()), japanese);
+    QCOMPARE(WaylandDataControlClipboard::decodeText("text/plain;charset=utf-8", japanese.toUtf8()),
+             japanese);
+    QCOMPARE(WaylandDataControlClipboard::decodeText("STRING", QByteArray("caf\xe9")), u"café"_s);
+}
+
+void TestDesktopClipboard::offeredTypes()
+{
+    // The types Qt offers text under on X11, so that every program finds one it reads.
+    QCOMPARE(WaylandDataControlClipboard::offeredTypes(),
+             (QStringList{u"text/plain;charset=utf-8"_s, u"UTF8_STRING"_s, u"TEXT"_s, u"STRING"_s,
+                          u"text/plain"_s}));
+}
+
+void TestDesktopClipboard::noCompositor()
+{
+    // No Wayland display, or one where nothing listens: no data-control route, and no hang.
+    qunsetenv("WAYLAND_DISPLAY");
+    QVERIFY(!WaylandDataControlClipboard::connectToCompositor());
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("WAYLAND_DISPLAY", "wayland-nobody-listens");
+    QVERIFY(!WaylandDataControlClipboard::connectToCompositor());
+}
+#endif
+
+QTEST_GUILESS_MAIN(TestDesktopClipboard)
+#include "tst_desktopclipboard.moc"
