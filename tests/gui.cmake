@@ -21,3 +21,26 @@ foreach(percent 125 150 200)
     set_tests_properties(tst_looks_${percent} PROPERTIES
         ENVIRONMENT "${looks_environment};QT_SCALE_FACTOR=${whole}.${hundredths}" TIMEOUT 300)
 endforeach()
+
+# Another program holding the X clipboard, well or badly behaved, for the clipboard tests.
+add_executable(clipboardowner_helper clipboardowner_helper.cpp)
+target_link_libraries(clipboardowner_helper PRIVATE PkgConfig::PELKO_TEST_XCB)
+
+# Reading the X clipboard from other programs on a real X server: under xvfb-run on the xcb
+# platform, on display 250 or the next free one (the end-to-end scripts draw theirs below 250).
+find_program(PELKO_XVFB_RUN xvfb-run)
+if(PELKO_XVFB_RUN)
+    add_executable(tst_x11clipboard tst_x11clipboard.cpp)
+    set_target_properties(tst_x11clipboard PROPERTIES AUTOMOC ON)
+    target_link_libraries(tst_x11clipboard PRIVATE Qt6::Test pelko_platform)
+    target_include_directories(tst_x11clipboard PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME tst_x11clipboard
+             COMMAND ${PELKO_XVFB_RUN} -n 250 -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset"
+                     $<TARGET_FILE:tst_x11clipboard>)
+    pelko_test_home(${CMAKE_CURRENT_BINARY_DIR}/home/tst_x11clipboard x11_clipboard_env)
+    set_tests_properties(tst_x11clipboard PROPERTIES
+        ENVIRONMENT
+            "${x11_clipboard_env};LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=xcb;PELKO_CLIPBOARD_OWNER=$<TARGET_FILE:clipboardowner_helper>"
+        ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:;DBUS_SESSION_BUS_ADDRESS=unset:"
+        TIMEOUT 180)
+endif()
