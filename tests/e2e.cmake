@@ -46,6 +46,14 @@ pelko_add_e2e_test(e2e_remote_quote
          ${PELKO_APP_ID}
     TIMEOUT 180 LOCK)
 
+# The program holding the X clipboard never answers, sends a byte a second or ends in the
+# middle: pelko --quote ends with the reason, and meanwhile the window repaints and
+# pelko --show is answered.
+pelko_add_e2e_test(e2e_unresponsive_clipboard
+    SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/unresponsive-clipboard-e2e.sh
+    ARGS $<TARGET_FILE:pelko> $<TARGET_FILE:clipboardowner_helper> ${CMAKE_CURRENT_BINARY_DIR}/e2e-unresponsive-clipboard
+    HOME ${CMAKE_CURRENT_BINARY_DIR}/e2e-unresponsive-clipboard-home TIMEOUT 180 LOCK)
+
 # The tray click on a Wayland desktop: the real program in a headless sway session with a
 # Wayland terminal focused, quoting through data-control (run as nobody when ctest runs as
 # root, since sway refuses root).
