@@ -111,6 +111,12 @@ QByteArray outcomeAnswer(QuoteOutcome outcome)
         return QByteArrayLiteral("too-large");
     case QuoteOutcome::Busy:
         return QByteArrayLiteral("busy");
+    case QuoteOutcome::NoAnswer:
+        return QByteArrayLiteral("no-answer");
+    case QuoteOutcome::OwnerGone:
+        return QByteArrayLiteral("owner-gone");
+    case QuoteOutcome::InvalidText:
+        return QByteArrayLiteral("invalid-text");
     }
     return QByteArrayLiteral("busy");
 }
@@ -118,7 +124,8 @@ QByteArray outcomeAnswer(QuoteOutcome outcome)
 std::optional<QuoteOutcome> outcomeFromAnswer(const QByteArray &answer)
 {
     for (QuoteOutcome outcome :
-         {QuoteOutcome::Quoted, QuoteOutcome::EmptyClipboard, QuoteOutcome::TooLarge, QuoteOutcome::Busy}) {
+         {QuoteOutcome::Quoted, QuoteOutcome::EmptyClipboard, QuoteOutcome::TooLarge, QuoteOutcome::Busy,
+          QuoteOutcome::NoAnswer, QuoteOutcome::OwnerGone, QuoteOutcome::InvalidText}) {
         if (answer == outcomeAnswer(outcome))
             return outcome;
     }
@@ -136,6 +143,12 @@ QString outcomeProblem(QuoteOutcome outcome)
         return u"nothing quoted: the quotation would not fit in memory"_s;
     case QuoteOutcome::Busy:
         return u"nothing quoted: Pelko is busy with another quotation"_s;
+    case QuoteOutcome::NoAnswer:
+        return u"nothing quoted: the program holding the clipboard did not hand over its text in time"_s;
+    case QuoteOutcome::OwnerGone:
+        return u"nothing quoted: the program holding the clipboard quit while handing over its text"_s;
+    case QuoteOutcome::InvalidText:
+        return u"nothing quoted: the clipboard's text is not valid UTF-8"_s;
     }
     return QString();
 }

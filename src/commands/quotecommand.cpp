@@ -53,6 +53,38 @@ std::optional<qint64> availableMemory()
     return kilobytes * 1024;
 }
 
+// How a read that brought no text ends the command, and the box it shows (none when empty).
+struct ReadFailure
+{
+    QuoteOutcome outcome;
+    QString message;
+};
+
+ReadFailure readFailure(ClipboardProblem problem)
+{
+    switch (problem) {
+    case ClipboardProblem::NeedsFocus:
+        return {QuoteOutcome::EmptyClipboard, NeedsFocusMessage()};
+    case ClipboardProblem::NoAnswer:
+        return {QuoteOutcome::NoAnswer, NoAnswerMessage()};
+    case ClipboardProblem::OwnerGone:
+        return {QuoteOutcome::OwnerGone, OwnerGoneMessage()};
+    case ClipboardProblem::InvalidText:
+        return {QuoteOutcome::InvalidText, InvalidClipboardMessage()};
+    case ClipboardProblem::TooLarge:
+        return {QuoteOutcome::TooLarge, TooLargeMessage()};
+    case ClipboardProblem::Busy:
+    case ClipboardProblem::Interrupted:
+        // Another run is waiting for the clipboard, or the program is ending.
+        return {QuoteOutcome::Busy, QString()};
+    case ClipboardProblem::None:
+    case ClipboardProblem::NoText:
+    case ClipboardProblem::Unavailable:
+        break;
+    }
+    return {QuoteOutcome::EmptyClipboard, InvalidClipboardMessage()};
+}
+
 } // namespace
 
 QString InvalidClipboardMessage()
@@ -77,6 +109,18 @@ QString NeedsFocusMessage()
         "引用できませんでした。\n"
         "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
         "デスクトップの設定で登録してください。");
+}
+
+QString NoAnswerMessage()
+{
+    return QStringLiteral(
+        "クリップボードのデータを持っているプログラムが応答しないため、引用できませんでした。");
+}
+
+QString OwnerGoneMessage()
+{
+    return QStringLiteral(
+        "クリップボードのデータを持っているプログラムが受け渡しの途中で終了したため、引用できませんでした。");
 }
 
 qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
@@ -152,7 +196,8 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
         if (decided)
             decided(outcome);
     };
-    // Reading a large clipboard from another program takes time too.
+    // Reading a large clipboard from another program takes time too; the windows go on
+    // painting meanwhile.
     BusyCursor busy;
     // Quoted in UTF-8, the encoding the clipboard serves, so that it keeps one copy; a text
     // with a lone surrogate, which UTF-8 cannot carry, is quoted and handed over as it is.
@@ -161,13 +206,15 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
     {
         // The source text goes before the confirmation, which waits for the user while the
         // clipboard serves the result.
-        QString text = clipboard.text();
+        ClipboardText read = clipboard.readText();
+        QString text = std::move(read.text);
         if (text.isEmpty()) {
             busy.release();
-            decide(QuoteOutcome::EmptyClipboard);
-            dialogs.messageBox(clipboard.readNeededFocus() ? NeedsFocusMessage() : InvalidClipboardMessage(),
-                               Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
-            return QuoteOutcome::EmptyClipboard;
+            const ReadFailure failure = readFailure(read.problem);
+            decide(failure.outcome);
+            if (!failure.message.isEmpty())
+                dialogs.messageBox(failure.message, Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
+            return failure.outcome;
         }
         const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
         const QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);

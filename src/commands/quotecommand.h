@@ -16,6 +16,10 @@ QString QuotedMessage();           // "引用符をつけましたよ～"
 QString TooLargeMessage();         // the quotation would not fit in memory
 // The desktop lets the program read the clipboard only while its window is active.
 QString NeedsFocusMessage();
+// The program holding the clipboard did not hand its text over in time.
+QString NoAnswerMessage();
+// The program holding the clipboard ended before it had handed its text over.
+QString OwnerGoneMessage();
 
 // An upper bound of QuoteText(text, options, PlatformTextRules).size(), worked out without
 // building the quotation; the largest qsizetype when the bound is larger still.
@@ -39,12 +43,18 @@ enum class QuoteOutcome {
     EmptyClipboard, // the clipboard held no text; nothing changed
     TooLarge,       // the quotation would not fit in memory; nothing changed
     Busy,           // another run was under way, so this one did not start
+    NoAnswer,       // the program holding the clipboard did not hand its text over in time
+    OwnerGone,      // the program holding the clipboard ended while handing its text over
+    InvalidText,    // the clipboard's text was not well-formed UTF-8
 };
 
 // Quotes the clipboard text into the clipboard and confirms when "AddCheck" is 1, with the
-// wait cursor up while it works. An empty clipboard, or a quotation too large to build,
-// gets a warning, and the clipboard is left alone; a read that the desktop refused because
-// no window of the program was active says so instead of calling the clipboard empty.
+// wait cursor up while it works. An empty clipboard, text that is not well-formed, or a
+// quotation too large to build, gets a warning, and the clipboard is left alone; a read that
+// the desktop refused because no window of the program was active, and one that the program
+// holding the clipboard did not answer or ended in the middle of, say so instead of calling
+// the clipboard empty. While the read waits, the event loop goes on; a run asked for then
+// (a second click) does not start and ends as Busy, without a box.
 // decided, when given, learns the outcome before any message box opens, so that a caller
 // waiting for it need not wait for the user.
 QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipboard &clipboard,

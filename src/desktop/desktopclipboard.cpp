@@ -1,7 +1,10 @@
 #include "desktop/desktopclipboard.h"
 
+#include "desktop/backgroundread.h"
 #include "desktop/sessionplatform.h"
+#include "desktop/x11/x11selectionreader.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #ifdef PELKO_WAYLAND_DATA_CONTROL
@@ -51,15 +54,53 @@ Clipboard &DesktopClipboard::current() const
     return const_cast<QtClipboard &>(m_qt);
 }
 
+void DesktopClipboard::setReadLimits(const ReadLimits &limits)
+{
+    m_limits = limits;
+#ifdef PELKO_WAYLAND_DATA_CONTROL
+    if (m_dataControl)
+        m_dataControl->setReadLimits(limits);
+#endif
+}
+
 QString DesktopClipboard::text() const
 {
+    return readText().text;
+}
+
+ClipboardText DesktopClipboard::readText() const
+{
+    // Asked again from an event handled while a read waits: that read is still under way.
+    if (BackgroundRead::isRunning())
+        return {QString(), ClipboardProblem::Busy};
     const bool dataControl = usesDataControl();
-    const QString result = current().text();
-    m_readNeededFocus =
-        result.isEmpty() && !dataControl &&
+    ClipboardText result;
+    if (dataControl)
+        result = current().readText();
+    else
+        result = readThroughX11();
+    if (result.problem == ClipboardProblem::Unavailable)
+        result = m_qt.readText();
+    if (result.problem == ClipboardProblem::NoText && !dataControl &&
         emptyReadMayNeedFocus(isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")),
                               qgetenv("XDG_CURRENT_DESKTOP"),
-                              QGuiApplication::applicationState() == Qt::ApplicationActive);
+                              QGuiApplication::applicationState() == Qt::ApplicationActive))
+        result.problem = ClipboardProblem::NeedsFocus;
+    m_readNeededFocus = result.problem == ClipboardProblem::NeedsFocus;
+    return result;
+}
+
+ClipboardText DesktopClipboard::readThroughX11() const
+{
+    // Qt's X11 clipboard waits for the other program with the event loop stopped. Text that
+    // the program holds itself Qt has at hand.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QGuiApplication::clipboard()->ownsClipboard())
+        return {QString(), ClipboardProblem::Unavailable};
+    const X11SelectionReader reader(qgetenv("DISPLAY"), m_limits);
+    ClipboardText result = BackgroundRead::run([&reader](int cancelFd) { return reader.read(cancelFd); });
+    if (result.problem == ClipboardProblem::Unavailable)
+        qCDebug(clipboardLog) << "no X connection of its own for the clipboard; reading through Qt";
     return result;
 }
 

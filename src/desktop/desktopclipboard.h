@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/qt/qtclipboard.h"
+#include "desktop/readdeadline.h"
 #include "platform/clipboard.h"
 
 #include <memory>
@@ -11,7 +12,9 @@ class WaylandDataControlClipboard;
 
 // The clipboard the program uses: on a Wayland desktop that offers a data-control
 // protocol, that route, which needs no focus; elsewhere, and should the compositor drop
-// that connection, Qt's clipboard on the platform the windows run on.
+// that connection, Qt's clipboard on the platform the windows run on. On X11 another
+// program's text is read on an X connection of its own, on a worker thread, while the event
+// loop goes on (see BackgroundRead); text the program itself holds comes from Qt.
 class DesktopClipboard : public Clipboard
 {
 public:
@@ -20,6 +23,7 @@ public:
     ~DesktopClipboard() override;
 
     QString text() const override;
+    ClipboardText readText() const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -27,12 +31,16 @@ public:
 
     // Whether the data-control route is in use, for the log.
     bool usesDataControl() const;
+    // How long a read waits for the program holding the clipboard.
+    void setReadLimits(const ReadLimits &limits);
 
 private:
     Clipboard &current() const;
+    ClipboardText readThroughX11() const;
 
     QtClipboard m_qt;
     std::unique_ptr<WaylandDataControlClipboard> m_dataControl;
+    ReadLimits m_limits;
     mutable bool m_readNeededFocus = false;
 };
 

@@ -81,7 +81,8 @@ void TestCommandLine::outcomeAnswersRoundTrip()
 {
     QSet<QByteArray> answers;
     for (QuoteOutcome outcome :
-         {QuoteOutcome::Quoted, QuoteOutcome::EmptyClipboard, QuoteOutcome::TooLarge, QuoteOutcome::Busy}) {
+         {QuoteOutcome::Quoted, QuoteOutcome::EmptyClipboard, QuoteOutcome::TooLarge, QuoteOutcome::Busy,
+          QuoteOutcome::NoAnswer, QuoteOutcome::OwnerGone, QuoteOutcome::InvalidText}) {
         const QByteArray answer = outcomeAnswer(outcome);
         // One short line on the socket.
         QVERIFY(!answer.isEmpty() && answer.size() < 32 && !answer.contains('\n'));
@@ -91,7 +92,7 @@ void TestCommandLine::outcomeAnswersRoundTrip()
         QCOMPARE(outcomeProblem(outcome).isEmpty(), outcome == QuoteOutcome::Quoted);
         QVERIFY(!outcomeProblem(outcome).contains(u'\n'));
     }
-    QCOMPARE(answers.size(), 4);
+    QCOMPARE(answers.size(), 7);
 }
 
 void TestCommandLine::unknownAnswers()

@@ -11,6 +11,9 @@
 using namespace pelko;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(pelko::ClipboardProblem)
+Q_DECLARE_METATYPE(pelko::QuoteOutcome)
+
 namespace {
 
 QuoteChoices choices(const QString &mark, const QString &line, int style)
@@ -35,6 +38,8 @@ private slots:
 
     void nothingToQuote_data();
     void nothingToQuote();
+    void readFailures_data();
+    void readFailures();
     void quotes_data();
     void quotes();
     void decoratedLineEnds_data();
@@ -91,6 +96,62 @@ void TestQuoteCommand::nothingToQuote()
     QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
     QCOMPARE(m_clipboard.calls, QStringList{u"text"_s});
     QCOMPARE(m_clipboard.hasPicture, picture);
+}
+
+void TestQuoteCommand::readFailures_data()
+{
+    QTest::addColumn<ClipboardProblem>("problem");
+    QTest::addColumn<QuoteOutcome>("outcome");
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::newRow("no text") << ClipboardProblem::NoText << QuoteOutcome::EmptyClipboard
+                             << u"クリップボードに格納されているデータが無効です。"_s;
+    QTest::newRow("text that is not UTF-8") << ClipboardProblem::InvalidText << QuoteOutcome::InvalidText
+                                            << u"クリップボードに格納されているデータが無効です。"_s;
+    QTest::newRow("the owner did not answer")
+        << ClipboardProblem::NoAnswer << QuoteOutcome::NoAnswer << NoAnswerMessage();
+    QTest::newRow("the owner ended in the middle")
+        << ClipboardProblem::OwnerGone << QuoteOutcome::OwnerGone << OwnerGoneMessage();
+    QTest::newRow("too large to be quoted")
+        << ClipboardProblem::TooLarge << QuoteOutcome::TooLarge << TooLargeMessage();
+    QTest::newRow("needs the focus") << ClipboardProblem::NeedsFocus << QuoteOutcome::EmptyClipboard
+                                     << NeedsFocusMessage();
+    // A second click while the first run waits for the clipboard: no second box.
+    QTest::newRow("another read under way") << ClipboardProblem::Busy << QuoteOutcome::Busy << QString();
+    QTest::newRow("the program is ending")
+        << ClipboardProblem::Interrupted << QuoteOutcome::Busy << QString();
+}
+
+void TestQuoteCommand::readFailures()
+{
+    QFETCH(ClipboardProblem, problem);
+    QFETCH(QuoteOutcome, outcome);
+    QFETCH(QString, message);
+    // What the clipboard holds stays there, whatever kept it from being read.
+    m_clipboard.holdText(u"持ち主の文"_s);
+    m_clipboard.readProblem = problem;
+
+    std::optional<QuoteOutcome> decided;
+    const QuoteOutcome result = QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard,
+                                               *m_store, [&](QuoteOutcome told) {
+                                                   QVERIFY(m_dialogs.messages.isEmpty());
+                                                   decided = told;
+                                               });
+
+    QCOMPARE(result, outcome);
+    QCOMPARE(decided, std::optional<QuoteOutcome>(outcome));
+    QCOMPARE(m_clipboard.calls, QStringList{u"text"_s});
+    QCOMPARE(m_clipboard.content, u"持ち主の文"_s);
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].prompt, message);
+        QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+        QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
+    }
+    // A failed read is not called an empty clipboard, nor the other way round.
+    QCOMPARE(message == InvalidClipboardMessage(),
+             problem == ClipboardProblem::NoText || problem == ClipboardProblem::InvalidText);
 }
 
 void TestQuoteCommand::quotes_data()

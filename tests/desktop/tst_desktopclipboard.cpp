@@ -7,11 +7,17 @@
 #include "desktop/wayland/waylanddatacontrol.h"
 #endif
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 using namespace pelko;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(pelko::ClipboardProblem)
 
 namespace {
 
@@ -41,6 +47,10 @@ private slots:
     void textType_data();
     void textType();
     void decoding();
+    void invalidUtf8_data();
+    void invalidUtf8();
+    void pipeDeadlines_data();
+    void pipeDeadlines();
     void offeredTypes();
     void noCompositor();
 #endif
@@ -156,6 +166,86 @@ void TestDesktopClipboard::decoding()
     QCOMPARE(WaylandDataControlClipboard::decodeText("text/plain;charset=utf-8", japanese.toUtf8()),
              japanese);
     QCOMPARE(WaylandDataControlClipboard::decodeText("STRING", QByteArray("caf\xe9")), u"café"_s);
+}
+
+void TestDesktopClipboard::invalidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("bytes that start no character") << QByteArray("ok \xff\xfe");
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("cut short") << QByteArray("ab\xe3\x81");
+}
+
+void TestDesktopClipboard::invalidUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(WaylandDataControlClipboard::decodeText("text/plain;charset=utf-8", bytes), std::nullopt);
+    QCOMPARE(WaylandDataControlClipboard::decodeText("UTF8_STRING", bytes), std::nullopt);
+}
+
+void TestDesktopClipboard::pipeDeadlines_data()
+{
+    // What the other program writes: pieces with a pause before each, then the end (or not).
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<ClipboardProblem>("problem");
+    QTest::addColumn<QByteArray>("data");
+    // The time the read takes at least and at most, in milliseconds.
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("atMostMs");
+    QTest::newRow("whole text") << QByteArrayList{"引用", "の文"} << 50 << true << ClipboardProblem::None
+                                << QByteArray("引用の文") << 0 << 900;
+    QTest::newRow("silent") << QByteArrayList{} << 0 << false << ClipboardProblem::NoAnswer << QByteArray()
+                            << 950 << 2400;
+    // Never silent for long, never done: only the deadline for the whole read ends it.
+    QTest::newRow("trickles") << QByteArrayList(40, "x") << 200 << false << ClipboardProblem::NoAnswer
+                              << QByteArray() << 2450 << 3400;
+    QTest::newRow("larger than taken") << QByteArrayList{QByteArray(3000, 'a')} << 0 << true
+                                       << ClipboardProblem::TooLarge << QByteArray() << 0 << 900;
+}
+
+void TestDesktopClipboard::pipeDeadlines()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, closes);
+    QFETCH(ClipboardProblem, problem);
+    QFETCH(QByteArray, data);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, atMostMs);
+
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        for (const QByteArray &piece : pieces) {
+            for (int waited = 0; waited < pauseMs && !stop; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (stop || ::write(ends[1], piece.constData(), size_t(piece.size())) != piece.size())
+                break;
+        }
+        while (!closes && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(ends[1]);
+    });
+
+    ReadLimits limits;
+    limits.silence = std::chrono::milliseconds(1000);
+    limits.overall = std::chrono::milliseconds(2500);
+    limits.mostBytes = 2000;
+    QElapsedTimer timer;
+    timer.start();
+    const WaylandDataControlClipboard::Received received =
+        WaylandDataControlClipboard::readPipe(ends[0], limits);
+    const qint64 elapsed = timer.elapsed();
+    stop = true;
+    writer.join();
+    ::close(ends[0]);
+
+    QCOMPARE(received.problem, problem);
+    QCOMPARE(received.data, data);
+    QVERIFY2(elapsed >= atLeastMs && elapsed <= atMostMs, qPrintable(u"took %1 ms"_s.arg(elapsed)));
 }
 
 void TestDesktopClipboard::offeredTypes()

@@ -8,6 +8,14 @@ QString FakeClipboard::text() const
     return hasText ? content : QString();
 }
 
+ClipboardText FakeClipboard::readText() const
+{
+    if (readProblem == ClipboardProblem::None)
+        return Clipboard::readText();
+    calls.append(QStringLiteral("text"));
+    return {QString(), readProblem};
+}
+
 void FakeClipboard::clear()
 {
     calls.append(QStringLiteral("clear"));

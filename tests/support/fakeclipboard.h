@@ -6,12 +6,13 @@
 
 namespace pelko {
 
-// A clipboard for tests. It may hold a picture besides or instead of text; calls are
-// recorded in order ("text", "clear", "setText").
+// A clipboard for tests. It may hold a picture besides or instead of text, or fail to be read
+// (readProblem); calls are recorded in order ("text", "clear", "setText").
 class FakeClipboard : public Clipboard
 {
 public:
     QString text() const override;
+    ClipboardText readText() const override;
     void clear() override;
     void setText(const QString &text) override;
 
@@ -21,6 +22,8 @@ public:
     QString content;
     bool hasText = false;
     bool hasPicture = false;
+    // When not None, a read brings no text and this problem, whatever the clipboard holds.
+    ClipboardProblem readProblem = ClipboardProblem::None;
     mutable QStringList calls;
 };
 

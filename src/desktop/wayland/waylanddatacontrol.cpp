@@ -1,5 +1,6 @@
 #include "desktop/wayland/waylanddatacontrol.h"
 
+#include "desktop/backgroundread.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
+#include <QStringDecoder>
 #include <QtDebug>
 #include <cerrno>
 #include <csignal>
@@ -90,9 +92,7 @@ void destroyRequest(wl_proxy *proxy, uint32_t opcode)
     wl_proxy_marshal_flags(proxy, opcode, nullptr, versionOf(proxy), WL_MARSHAL_FLAG_DESTROY);
 }
 
-// How long the other program may stay silent while it hands over the clipboard, and how
-// long the compositor may take to answer.
-constexpr int SourceSilenceMs = 5000;
+// How long the compositor may take to answer.
 constexpr int CompositorAnswerMs = 3000;
 // A paste is written in pieces of this size, between which the window goes on.
 constexpr qsizetype WritePiece = 1 << 20;
@@ -156,7 +156,7 @@ struct WaylandDataControlClipboard::Connection
     void startTransfer(const QByteArray &type, int fd);
     void writeSome(std::list<Transfer>::iterator transfer);
     void endTransfer(std::list<Transfer>::iterator transfer, bool fromItsNotifier = true);
-    QByteArray receive(wl_proxy *offer, const QByteArray &type);
+    ClipboardText receive(wl_proxy *offer, const QByteArray &type, const ReadLimits &limits);
 
     static const wl_registry_listener registryListener;
     static const DeviceListener deviceListener;
@@ -467,11 +467,12 @@ void WaylandDataControlClipboard::Connection::endTransfer(std::list<Transfer>::i
     transfers.erase(transfer);
 }
 
-QByteArray WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type)
+ClipboardText WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type,
+                                                               const ReadLimits &limits)
 {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) < 0)
-        return QByteArray();
+        return {QString(), ClipboardProblem::NoText};
     // A larger pipe takes a large text in fewer turns; the default is 64 KiB.
     ::fcntl(pipeEnds[0], F_SETPIPE_SZ, int(PipeSize));
     wl_proxy_marshal_flags(offer, Receive, nullptr, versionOf(offer), 0, type.constData(), pipeEnds[1]);
@@ -480,16 +481,48 @@ QByteArray WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, con
     // the data to show.
     closeDescriptor(pipeEnds[1]);
 
-    QByteArray data;
-    bool complete = false;
+    // Events of the compositor's that arrive meanwhile are handled by the event loop: the
+    // pipe is the other program's alone.
+    const int readEnd = pipeEnds[0];
+    ClipboardText result = BackgroundRead::run([readEnd, &type, &limits](int cancelFd) -> ClipboardText {
+        try {
+            Received received = readPipe(readEnd, limits, cancelFd);
+            if (received.problem != ClipboardProblem::None)
+                return {QString(), received.problem};
+            std::optional<QString> text = decodeText(type, received.data);
+            received.data.clear();
+            if (!text)
+                return {QString(), ClipboardProblem::InvalidText};
+            if (text->isEmpty())
+                return {QString(), ClipboardProblem::NoText};
+            return {std::move(*text), ClipboardProblem::None};
+        } catch (const std::bad_alloc &) {
+            return {QString(), ClipboardProblem::TooLarge};
+        }
+    });
+    closeDescriptor(readEnd);
+    if (result.problem == ClipboardProblem::NoAnswer)
+        qWarning("pelko: the program holding the clipboard did not hand over its text in time");
+    return result;
+}
+
+WaylandDataControlClipboard::Received WaylandDataControlClipboard::readPipe(int fd, const ReadLimits &limits,
+                                                                            int cancelFd)
+{
+    Received result;
+    QByteArray &data = result.data;
+    ReadDeadline deadline(limits);
     for (;;) {
-        pollfd wait{pipeEnds[0], POLLIN, 0};
-        int ready = 0;
-        do
-            ready = ::poll(&wait, 1, SourceSilenceMs);
-        while (ready < 0 && errno == EINTR);
-        if (ready <= 0)
+        switch (deadline.wait(fd, cancelFd)) {
+        case ReadDeadline::Wait::Ready:
             break;
+        case ReadDeadline::Wait::Silent:
+        case ReadDeadline::Wait::TooLong:
+        case ReadDeadline::Wait::Failed:
+            return {QByteArray(), ClipboardProblem::NoAnswer};
+        case ReadDeadline::Wait::Cancelled:
+            return {QByteArray(), ClipboardProblem::Interrupted};
+        }
         if (data.capacity() - data.size() < 65536)
             data.reserve(std::max<qsizetype>(data.capacity() * 2, 1 << 20));
         const qsizetype room = data.capacity() - data.size();
@@ -497,22 +530,18 @@ QByteArray WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, con
         data.resize(oldSize + room);
         ssize_t count = 0;
         do
-            count = ::read(pipeEnds[0], data.data() + oldSize, size_t(room));
+            count = ::read(fd, data.data() + oldSize, size_t(room));
         while (count < 0 && errno == EINTR);
         data.resize(oldSize + std::max<ssize_t>(count, 0));
         if (count == 0) {
-            complete = true;
-            break;
+            return result;
         }
-        if (count < 0)
-            break;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return {QByteArray(), ClipboardProblem::NoAnswer};
+        if (data.size() > limits.mostBytes)
+            return {QByteArray(), ClipboardProblem::TooLarge};
+        deadline.heard();
     }
-    closeDescriptor(pipeEnds[0]);
-    if (!complete) {
-        qWarning("pelko: the program holding the clipboard did not hand over its text in time");
-        return QByteArray();
-    }
-    return data;
 }
 
 std::unique_ptr<WaylandDataControlClipboard> WaylandDataControlClipboard::connectToCompositor()
@@ -563,32 +592,52 @@ QByteArray WaylandDataControlClipboard::chooseTextType(const QList<QByteArray> &
     return QByteArray();
 }
 
-QString WaylandDataControlClipboard::decodeText(const QByteArray &type, const QByteArray &data)
+std::optional<QString> WaylandDataControlClipboard::decodeText(const QByteArray &type, const QByteArray &data)
 {
     if (type == "STRING")
         return QString::fromLatin1(data);
-    return QString::fromUtf8(data);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void WaylandDataControlClipboard::setReadLimits(const ReadLimits &limits)
+{
+    m_limits = limits;
 }
 
 QString WaylandDataControlClipboard::text() const
 {
+    return readText().text;
+}
+
+ClipboardText WaylandDataControlClipboard::readText() const
+{
     Connection &connection = *m_connection;
+    auto found = [](QString text) {
+        if (text.isEmpty())
+            return ClipboardText{QString(), ClipboardProblem::NoText};
+        return ClipboardText{std::move(text), ClipboardProblem::None};
+    };
     // The clipboard may have changed since the last events were read.
     if (connection.broken || !connection.roundTrip())
-        return QString();
+        return {QString(), ClipboardProblem::NoText};
     if (connection.source)
-        return QString::fromUtf8(connection.sourceText);
+        return found(QString::fromUtf8(connection.sourceText));
     // Text that one of the program's own windows copied (Ctrl+C in a text box) is handed over
     // by this very thread, which would be waiting here for itself until the deadline; Qt has
     // it at hand.
     if (QClipboard *own = qGuiApp ? QGuiApplication::clipboard() : nullptr; own && own->ownsClipboard())
-        return own->text(QClipboard::Clipboard);
+        return found(own->text(QClipboard::Clipboard));
     if (!connection.selection)
-        return QString();
+        return {QString(), ClipboardProblem::NoText};
     const QByteArray type = chooseTextType(connection.offers.value(connection.selection));
     if (type.isEmpty())
-        return QString();
-    return decodeText(type, connection.receive(connection.selection, type));
+        return {QString(), ClipboardProblem::NoText};
+    return connection.receive(connection.selection, type, m_limits);
 }
 
 void WaylandDataControlClipboard::clear()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "desktop/readdeadline.h"
 #include "platform/clipboard.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace pelko {
 
@@ -19,7 +21,8 @@ namespace pelko {
 // descriptor). A quotation that is set stays on offer until another client takes the
 // selection; each paste is written through its pipe without blocking, so that a large text
 // or a slow reader does not stop the window. Reading is synchronous, as the quote command
-// is: it waits for the other client's data with a time limit.
+// is, but the other client's data is taken on a worker thread while the event loop goes on
+// (see BackgroundRead), within a limit on silence and one on the whole transfer.
 class WaylandDataControlClipboard : public Clipboard
 {
 public:
@@ -29,6 +32,7 @@ public:
     ~WaylandDataControlClipboard() override;
 
     QString text() const override;
+    ClipboardText readText() const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -39,13 +43,25 @@ public:
     // False once the compositor has closed the connection or withdrawn the seat; the
     // program then falls back to Qt's clipboard.
     bool isUsable() const;
+    void setReadLimits(const ReadLimits &limits);
 
     // The text types a quotation is offered under: those Qt offers on X11.
     static QStringList offeredTypes();
     // The offered type to read, in order of preference; empty when none is text.
     static QByteArray chooseTextType(const QList<QByteArray> &offered);
-    // Text of that type as Unicode: STRING is Latin-1, the others UTF-8.
-    static QString decodeText(const QByteArray &type, const QByteArray &data);
+    // Text of that type as Unicode: STRING is Latin-1, the others UTF-8; nullopt for bytes
+    // that are not well-formed UTF-8.
+    static std::optional<QString> decodeText(const QByteArray &type, const QByteArray &data);
+
+    // What came through a pipe until its writer closed it.
+    struct Received
+    {
+        QByteArray data;
+        ClipboardProblem problem = ClipboardProblem::None;
+    };
+    // Reads fd to its end within the limits (NoAnswer when one runs out, TooLarge beyond
+    // mostBytes); Interrupted when cancelFd, if not -1, becomes readable.
+    static Received readPipe(int fd, const ReadLimits &limits, int cancelFd = -1);
 
     struct Connection;
 
@@ -53,6 +69,7 @@ private:
     explicit WaylandDataControlClipboard(std::unique_ptr<Connection> connection);
 
     std::unique_ptr<Connection> m_connection;
+    ReadLimits m_limits;
 };
 
 } // namespace pelko

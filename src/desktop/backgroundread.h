@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/clipboard.h"
+
+#include <functional>
+
+namespace pelko {
+
+// Runs a read of the clipboard on a thread of its own while the calling thread's event loop
+// goes on: the windows repaint, the single-instance socket answers and timers fire while the
+// program holding the clipboard takes its time. The caller gets the result as if the read
+// had been an ordinary call.
+//
+// One read at a time: a read asked for while another is under way (from an event handled
+// meanwhile) is not started and comes back as Busy. When the event loop is told to end
+// (QCoreApplication::exit), the read is cancelled and comes back as Interrupted.
+class BackgroundRead
+{
+public:
+    // job runs on the worker thread; it must end soon after cancelFd becomes readable.
+    using Job = std::function<ClipboardText(int cancelFd)>;
+
+    static ClipboardText run(const Job &job);
+    // Whether a read is under way on this thread.
+    static bool isRunning();
+};
+
+} // namespace pelko
