@@ -87,6 +87,11 @@ ReadFailure readFailure(ClipboardProblem problem)
 
 } // namespace
 
+QString readFailureMessage(ClipboardProblem problem)
+{
+    return readFailure(problem).message;
+}
+
 QString InvalidClipboardMessage()
 {
     return QStringLiteral("クリップボードに格納されているデータが無効です。");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clipboard.h"
 #include "settings/quotesettings.h"
 
 #include <functional>
@@ -7,7 +8,6 @@
 
 namespace pelko {
 
-class Clipboard;
 class Dialogs;
 class SettingsStore;
 
@@ -20,6 +20,10 @@ QString NeedsFocusMessage();
 QString NoAnswerMessage();
 // The program holding the clipboard ended before it had handed its text over.
 QString OwnerGoneMessage();
+
+// The warning for a read of the clipboard that brought no text; empty when no box is due (a
+// read was under way already, or the program is ending).
+QString readFailureMessage(ClipboardProblem problem);
 
 // An upper bound of QuoteText(text, options, PlatformTextRules).size(), worked out without
 // building the quotation; the largest qsizetype when the bound is larger still.

@@ -213,13 +213,15 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
     BusyCursor busy;
     std::optional<QString> quoted;
     {
-        const QString text = clipboard.text();
-        if (text.isEmpty()) {
+        const ClipboardText read = clipboard.readText();
+        if (read.text.isEmpty()) {
             busy.release();
-            dialogs.messageBox(InvalidClipboardMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
-                               nullptr);
+            // A program that did not hand its text over is named as such, not as invalid data.
+            if (const QString message = readFailureMessage(read.problem); !message.isEmpty())
+                dialogs.messageBox(message, Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return;
         }
+        const QString &text = read.text;
         // The page is a file for a browser, not text to paste: its lines end as they always
         // have, whatever line end the clipboard gets.
         quoted = QuoteIfItFits(text, GatherQuoteOptions(choices, store, true, QStringLiteral("<br>\r\n")));

@@ -94,6 +94,8 @@ private slots:
     void replacesPageOfLastRun();
     void chosenFolder();
     void emptyClipboard();
+    void failedRead_data();
+    void failedRead();
     void unwritablePage();
     void pageThatCannotBeOpened();
     void linkAtPageName();
@@ -254,6 +256,42 @@ void TestTestPage::emptyClipboard()
     QVERIFY(m_shell.opened.isEmpty());
     QVERIFY(!QFileInfo::exists(defaultTestPageFolder()));
     QVERIFY(m_clipboard.hasPicture);
+}
+
+void TestTestPage::failedRead_data()
+{
+    QTest::addColumn<ClipboardProblem>("problem");
+    QTest::addColumn<QString>("message"); // empty: no box
+
+    QTest::newRow("no text") << ClipboardProblem::NoText
+                             << u"クリップボードに格納されているデータが無効です。"_s;
+    QTest::newRow("invalid text") << ClipboardProblem::InvalidText << InvalidClipboardMessage();
+    QTest::newRow("no answer") << ClipboardProblem::NoAnswer << NoAnswerMessage();
+    QTest::newRow("owner gone") << ClipboardProblem::OwnerGone << OwnerGoneMessage();
+    QTest::newRow("too large") << ClipboardProblem::TooLarge << TooLargeMessage();
+    QTest::newRow("read under way") << ClipboardProblem::Busy << QString();
+    QTest::newRow("program ending") << ClipboardProblem::Interrupted << QString();
+}
+
+// A read that brings no text writes no page, and says why in the quote command's words.
+void TestTestPage::failedRead()
+{
+    QFETCH(ClipboardProblem, problem);
+    QFETCH(QString, message);
+    m_clipboard.holdText(u"text the read never gets"_s);
+    m_clipboard.readProblem = problem;
+
+    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+
+    if (message.isEmpty()) {
+        QVERIFY(m_dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].prompt, message);
+        QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::Warning);
+    }
+    QVERIFY(m_shell.opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(defaultTestPageFolder()));
 }
 
 void TestTestPage::unwritablePage()
