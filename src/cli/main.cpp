@@ -61,9 +61,22 @@ int closeStandardOutput()
 }
 
 // Standard input is mapped when it is a regular file; a file that another program shortens
-// meanwhile makes the missing pages fault. The quotation is then incomplete: say so and fail.
+// meanwhile makes the missing pages fault. The quotation is then incomplete: what was written of
+// it on an output that can take it back is cut off again, and the filter says so and fails.
+volatile sig_atomic_t busErrorRetracts = 0;
+OutputStart busErrorStart;
+
+void retractOnBusError(const OutputStart &start)
+{
+    busErrorStart = start;
+    busErrorRetracts = 1;
+}
+
 extern "C" void onBusError(int)
 {
+    if (busErrorRetracts) // both calls are safe in a signal handler
+        (void)!(::ftruncate(STDOUT_FILENO, busErrorStart.size) == 0 &&
+                ::lseek(STDOUT_FILENO, busErrorStart.offset, SEEK_SET) >= 0);
     static const char message[] = "pelko-quote: cannot read standard input: the file was shortened while "
                                   "being read\n";
     (void)!::write(STDERR_FILENO, message, sizeof message - 1);
@@ -85,6 +98,7 @@ int writeText(const QString &text)
 // at a time instead.
 constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
 constexpr qsizetype InputPiece = 1024 * 1024;
+constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
 {
@@ -116,11 +130,26 @@ int quoteWhole(const StandardInput &input, const QuoteOptions &options)
     int writeError = 0;
     bool written = false;
     try {
-        written =
-            QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
-                writeError = writeAll(STDOUT_FILENO, piece);
-                return writeError == 0;
-            });
+        // Writing into the page cache costs about as much as quoting: a thread of its own does
+        // it while quoting goes on, unless the text is too short for that to pay.
+        std::unique_ptr<BackgroundWriter> writer;
+        if (input.bytes().size() >= WrittenInBackgroundFrom && !discardsWrites(STDOUT_FILENO))
+            writer = std::make_unique<BackgroundWriter>(STDOUT_FILENO);
+        written = QuoteUtf8Text(input.bytes(), options, PosixTextFileRules,
+                                [&writeError, &writer](QByteArrayView piece) {
+                                    if (!writer) {
+                                        writeError = writeAll(STDOUT_FILENO, piece);
+                                        return writeError == 0;
+                                    }
+                                    if (writer->write(piece))
+                                        return true;
+                                    writeError = writer->finish();
+                                    return false;
+                                });
+        if (written && writer) {
+            writeError = writer->finish();
+            written = writeError == 0;
+        }
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
     }
@@ -168,9 +197,15 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
-        writer = std::make_unique<BackgroundWriter>(target);
+        // Nothing is worth a thread where whatever is written is gone at once.
+        if (!route.straight || route.start)
+            writer = std::make_unique<BackgroundWriter>(target);
         stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
-                                                   [&writer, &targetError](QByteArrayView piece) {
+                                                   [&writer, &targetError, target](QByteArrayView piece) {
+                                                       if (!writer) {
+                                                           targetError = writeAll(target, piece);
+                                                           return targetError == 0;
+                                                       }
                                                        if (writer->write(piece))
                                                            return true;
                                                        targetError = writer->finish();
@@ -216,29 +251,41 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[InputPiece + 4]);
     if (!buffer)
         return notEnoughMemory();
-    qsizetype carried = take(input.bytes(), false);
-    if (carried < 0)
-        return status;
-    std::memcpy(buffer.get(), input.bytes().data() + input.bytes().size() - carried, size_t(carried));
-    input.release();
+    // What is held already goes a piece at a time too, so that each piece is checked and
+    // quoted while it is in the processor's cache.
+    QByteArrayView held = input.bytes();
+    qsizetype carried = 0;
     for (;;) {
+        const QByteArrayView piece = held.first(std::min(held.size(), InputPiece));
+        const bool lastHeld = piece.size() == held.size();
+        carried = take(piece, lastHeld && input.atEnd());
+        if (carried < 0)
+            return status;
+        held = held.sliced(piece.size() - carried);
+        if (lastHeld)
+            break;
+    }
+    std::memcpy(buffer.get(), held.data(), size_t(carried));
+    const bool readOn = !input.atEnd();
+    input.release();
+    while (readOn) {
         const qsizetype count = readFully(STDIN_FILENO, buffer.get() + carried, InputPiece);
         if (count < 0)
             return withdraw(readFailure(errno));
         // A short piece ends where the input ends. A terminal goes on after an end of input
         // (^D), so the filter must not read past the first end it sees.
         const bool last = count < InputPiece;
-        const qsizetype held = carried + count;
-        carried = take(QByteArrayView(buffer.get(), held), last);
+        const qsizetype filled = carried + count;
+        carried = take(QByteArrayView(buffer.get(), filled), last);
         if (carried < 0)
             return status;
         if (last)
             break;
-        std::memmove(buffer.get(), buffer.get() + held - carried, size_t(carried));
+        std::memmove(buffer.get(), buffer.get() + filled - carried, size_t(carried));
     }
     if (!stream->finish())
         return targetFailure(targetError);
-    if (const int error = writer->finish())
+    if (const int error = writer ? writer->finish() : 0)
         return targetFailure(error);
     stream.reset();
     writer.reset();
@@ -295,6 +342,8 @@ int main(int argc, char **argv)
 
     std::signal(SIGBUS, onBusError);
     const PieceRoute route = pieceRoute();
+    if (route.start)
+        retractOnBusError(*route.start);
     StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole);
     if (!input.error() && !input.atEnd())
         return quoteInPieces(input, options, route);
