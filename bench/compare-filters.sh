@@ -1,16 +1,20 @@
 #!/bin/sh
-# Times pelko-quote against mawk and GNU sed at every size and shape of text, from a file and
-# from a pipe, to a file and to /dev/null, and prints the ratios, pelko-quote's memory, the
-# start-up times and (when the window program and Xvfb are there) the window's memory when it
-# quotes a large clipboard.
+# Times pelko-quote against the smallest quoting loop (the floor, bench/floorquote.cpp) and
+# against mawk, GNU sed, gawk and perl at every size and shape of text, from a file and from a
+# pipe, to a file and to /dev/null, and prints every figure beside the floor's with its ratio
+# to it, pelko-quote's memory, the start-up times and (when the window program and Xvfb are
+# there) the window's memory when it quotes a large clipboard.
 #
 #   bench/compare-filters.sh [BUILD_DIR]
 #
-# BUILD_DIR holds the built tree (default: build beside this script's folder). Environment:
+# Needs mawk, GNU sed, gawk and perl (Debian packages mawk, sed, gawk, perl-base) and the tree
+# built with -DPELKO_BUILD_BENCH=ON. BUILD_DIR holds the built tree (default: build beside this
+# script's folder). Environment:
 #   SIZES       bytes of text (default "0 1000 100000 1000000 10000000 100000000 1000000000")
 #   SHAPES      kinds of text (default "mixed crlf ascii short long rules"), see below
 #   SOURCES     "file pipe" (default both): standard input is the file, or cat FILE | ...
 #   SINKS       "file null" (default both): standard output is a file, or /dev/null
+#   PEERS       the other filters (default "mawk sed gawk perl")
 #   RUNS        interleaved runs of each command per case (default 7; 3 at 1 GB, RUNS_LARGE)
 #   START_RUNS  start-up runs of each command (default 101)
 #   WINDOW      1 to measure the window, 0 not to (default: when it can be measured)
@@ -20,14 +24,17 @@
 # Shapes (bench/makesampletext.cpp writes them): mixed, the benchmarks' mixed Japanese and
 # ASCII lines; crlf, the same with CR LF line ends; ascii, lines of 20-120 ASCII characters;
 # short, lines of 1-3 characters; long, lines of a megabyte; rules, the mixed text framed with
-# HTML-decorated rule lines, against awk and sed programs that print the same frame.
+# HTML-decorated rule lines, against awk, sed and perl programs that print the same frame.
 #
 # Every command runs in locale C.UTF-8 with an empty private settings store, and its output
-# must be byte-identical to mawk's (checked once per shape and size, from a file to a file).
-# Times are whole-process wall-clock times (bench/runcommand.cpp); a ratio is the median, over
-# the interleaved pairs, of the peer's time divided by pelko-quote's: 2.00x means pelko-quote
-# took half the time. With the defaults a run takes about half an hour (mawk and sed on 1 GB of
-# short lines take a quarter minute each); SIZES and SHAPES make it shorter.
+# must be byte-identical to mawk's (checked once per shape and size, from a file to a file; the
+# floor prints no frame, so it is left out of that check for rules). Times are whole-process
+# wall-clock times (bench/runcommand.cpp). Each figure is the median time and, after it, the
+# median over the interleaved runs of that command's time divided by the floor's in the same
+# run: 1.10f means a tenth slower than the floor. The floor maps a regular input file, as
+# pelko-quote does, and reads a pipe in blocks of 1 MiB. With the defaults a run takes about an
+# hour (the peers on 1 GB of short lines take a quarter minute or more each); SIZES and SHAPES
+# make it shorter.
 
 # The awk programs are in single quotes on purpose.
 # shellcheck disable=SC2016
@@ -43,18 +50,20 @@ runs=${RUNS:-7}
 runs_large=${RUNS_LARGE:-3}
 start_runs=${START_RUNS:-101}
 
+peers=${PEERS:-mawk sed gawk perl}
 quote="$build/src/cli/pelko-quote"
+floor="$build/bench/pelko-floor-quote"
 generate="$build/bench/pelko-sample-text"
 runner="$build/bench/pelko-run-command"
-for program in "$quote" "$generate" "$runner"; do
+for program in "$quote" "$floor" "$generate" "$runner"; do
     if [ ! -x "$program" ]; then
         echo "compare-filters: $program is missing; build the tree first" >&2
         exit 1
     fi
 done
-for tool in mawk sed; do
+for tool in mawk $peers; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "compare-filters: $tool is missing (Debian packages mawk and sed)" >&2
+        echo "compare-filters: $tool is missing (Debian packages mawk, sed, gawk, perl-base)" >&2
         exit 1
     fi
 done
@@ -70,6 +79,7 @@ export LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME="$work/config"
 
 rule='----------------------------------------'
+export PELKO_COMPARE_RULE="<font>$rule</font>"
 # run_once NAME SHAPE SOURCE SINK [--sample]: one run of the command NAME for SHAPE; prints
 # "microseconds peak-rss-kb peak-anon-kb status" and sets command_line.
 run_once() {
@@ -80,6 +90,7 @@ run_once() {
     rm -f "$work/out.$name"
     [ "$source" = pipe ] && flags="$flags --pipe"
     case $name:$shape in
+        floor:*) set -- "$floor" ;;
         pelko-quote:rules) set -- "$quote" --mark '>' --rule - --rule-width 40 --style 0 --html --no-br --lf ;;
         pelko-quote:*) set -- "$quote" --mark '>' --no-rule --style 0 --no-html --lf ;;
         mawk:crlf) set -- mawk 'BEGIN { RS = "\r?\n" } { print ">" $0 }' ;;
@@ -88,6 +99,12 @@ run_once() {
         sed:crlf) set -- sed 's/\r$//; s/^/>/' ;;
         sed:rules) set -- sed -e "1i<font>$rule</font>" -e 's/^/>/' -e "\$a<font>$rule</font>" ;;
         sed:*) set -- sed 's/^/>/' ;;
+        gawk:crlf) set -- gawk 'BEGIN { RS = "\r?\n" } { print ">" $0 }' ;;
+        gawk:rules) set -- gawk -v r="<font>$rule</font>" 'BEGIN { print r } { print ">" $0 } END { print r }' ;;
+        gawk:*) set -- gawk '{ print ">" $0 }' ;;
+        perl:crlf) set -- perl -pe 's/\r?\n\z/\n/; s/^/>/' ;;
+        perl:rules) set -- perl -pe 'BEGIN { print "$ENV{PELKO_COMPARE_RULE}\n" } s/^/>/; END { print "$ENV{PELKO_COMPARE_RULE}\n" }' ;;
+        perl:*) set -- perl -pe 's/^/>/' ;;
     esac
     command_line=$*
     # shellcheck disable=SC2086 # flags holds words of this script's own
@@ -108,7 +125,9 @@ human() {
 echo "machine: $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr);" \
     "mawk $(mawk -W version 2>&1 | awk 'NR == 1 { print $2 }'), $(sed --version | awk 'NR == 1 { print $NF }');" \
     "temporary folder ${TMPDIR:-/tmp} on $(df --output=fstype "${TMPDIR:-/tmp}" | tail -n 1)"
-echo "runs: $runs interleaved per case ($runs_large at 1 GB); locale C.UTF-8; ratio = peer / pelko-quote, median of pairs"
+echo "peers: $peers ($(gawk --version 2>/dev/null | awk 'NR == 1 { print $1, $2, $3 }' | tr -d ,), perl $(perl -e 'print $^V'))"
+echo "runs: $runs interleaved per case ($runs_large at 1 GB); locale C.UTF-8; figure = median ms, then"
+echo "the median of time / floor's time over the interleaved runs (f)"
 echo
 
 # --- start-up -------------------------------------------------------------------------------
@@ -137,6 +156,7 @@ start_pair() {
     "$runner" "$work/text" /dev/null "$quote" --version | cut -d' ' -f1 >>"$work/start.version"
     "$runner" "$work/text" /dev/null mawk 'BEGIN {}' | cut -d' ' -f1 >>"$work/start.mawk"
     "$runner" "$work/text" /dev/null true | cut -d' ' -f1 >>"$work/start.true"
+    "$runner" "$work/text" /dev/null "$floor" | cut -d' ' -f1 >>"$work/start.floor"
 }
 i=0
 while [ "$i" -lt "$start_runs" ]; do
@@ -148,21 +168,27 @@ printf '  %-52s %8s ms\n' "pelko-quote (settings present)" "$(ms "$(median <"$wo
 printf '  %-52s %8s ms\n' "pelko-quote --version (Qt loaded, no settings read)" "$(ms "$(median <"$work/start.version")")"
 printf '  %-52s %8s ms\n' "mawk 'BEGIN {}'" "$(ms "$(median <"$work/start.mawk")")"
 printf '  %-52s %8s ms\n' "true (starting a process)" "$(ms "$(median <"$work/start.true")")"
+printf '  %-52s %8s ms\n' "the floor (C library only)" "$(ms "$(median <"$work/start.floor")")"
 awk -v p="$(median <"$work/start.pelko")" -v m="$(median <"$work/start.mawk")" 'BEGIN {
     printf "  pelko-quote / mawk: %.2fx; target under 2 ms: %s\n", p / m, (p < 2000 ? "met" : "MISSED") }'
 echo
 
 # --- every size and shape -------------------------------------------------------------------
-printf '%-6s %8s %-5s %-5s %10s %10s %10s %8s %8s\n' shape size from to "pelko ms" "mawk ms" "sed ms" "mawk/p" "sed/p"
+names="floor pelko-quote $peers"
+printf '%-6s %8s %-5s %-5s %9s' shape size from to "floor ms"
+for name in pelko-quote $peers; do
+    printf ' %15s' "$([ "$name" = pelko-quote ] && echo pelko || echo "$name")"
+done
+printf '\n'
 missed=0
-targets=""
+slow=0
 memory_report=""
 for shape in $shapes; do
     for size in $sizes; do
         "$generate" "$size" "$([ "$shape" = rules ] && echo mixed || echo "$shape")" >"$work/text"
         # The outputs must agree before any time counts.
-        sed_same=1
-        for name in pelko-quote mawk sed; do
+        differs=""
+        for name in $names; do
             result=$(run_once "$name" "$shape" file file)
             if [ "$(echo "$result" | cut -d' ' -f4)" != 0 ]; then
                 echo "compare-filters: FAILED: $name ($command_line) exited with status $(echo "$result" | cut -d' ' -f4)" >&2
@@ -170,15 +196,20 @@ for shape in $shapes; do
             fi
             mv "$work/out.$name" "$work/check.$name"
         done
-        if ! cmp -s "$work/check.pelko-quote" "$work/check.mawk"; then
-            echo "compare-filters: FAILED: pelko-quote's output differs from mawk's on $shape, $size bytes:" >&2
-            cmp "$work/check.pelko-quote" "$work/check.mawk" >&2 || true
-            exit 1
-        fi
-        if ! cmp -s "$work/check.sed" "$work/check.mawk"; then
-            # GNU sed runs no cycle on empty input, so it cannot print the frame of rules.
-            sed_same=0
-        fi
+        [ "$shape" = rules ] && rm -f "$work/check.floor"
+        for name in $names; do
+            [ -f "$work/check.$name" ] || continue
+            if ! cmp -s "$work/check.$name" "$work/check.pelko-quote"; then
+                # GNU sed runs no cycle on empty input, so it cannot print the frame of rules.
+                if [ "$name" = sed ] && [ "$size" = 0 ]; then
+                    differs="$differs $name"
+                    continue
+                fi
+                echo "compare-filters: FAILED: $name's output differs from pelko-quote's on $shape, $size bytes:" >&2
+                cmp "$work/check.$name" "$work/check.pelko-quote" >&2 || true
+                exit 1
+            fi
+        done
         rm -f "$work"/check.*
         case_runs=$runs
         [ "$size" -ge 1000000000 ] && case_runs=$runs_large
@@ -187,39 +218,39 @@ for shape in $shapes; do
                 rm -f "$work"/times.*
                 i=0
                 while [ "$i" -lt "$case_runs" ]; do
-                    for name in pelko-quote mawk sed; do
+                    for name in $names; do
                         run_once "$name" "$shape" "$source" "$sink" | cut -d' ' -f1 >>"$work/times.$name"
                     done
                     i=$((i + 1))
                 done
                 rm -f "$work"/out.*
+                line=$(printf '%-6s %8s %-5s %-5s %9s' "$shape" "$(human "$size")" "$source" "$sink" \
+                    "$(ms "$(median <"$work/times.floor")")")
                 p=$(median <"$work/times.pelko-quote")
-                m=$(median <"$work/times.mawk")
-                s=$(median <"$work/times.sed")
-                # Ratios of each pair, then their median.
-                rm_=$(paste "$work/times.mawk" "$work/times.pelko-quote" | awk '{ print $1 / $2 }' | median)
-                rs_=$(paste "$work/times.sed" "$work/times.pelko-quote" | awk '{ print $1 / $2 }' | median)
-                [ "$sed_same" = 1 ] || rs_="-"
-                line=$(awk -v shape="$shape" -v size="$(human "$size")" -v src="$source" -v snk="$sink" \
-                    -v p="$p" -v m="$m" -v s="$s" -v rm="$rm_" -v rs="$rs_" 'BEGIN {
-                    ok = rm > 1 && (rs == "-" || rs > 1)
-                    printf "%-6s %8s %-5s %-5s %10.2f %10.2f %10.2f %7.2fx %7sx%s\n", shape, size, src, snk,
-                        p / 1000, m / 1000, s / 1000, rm, (rs == "-" ? "-" : sprintf("%.2f", rs)), (ok ? "" : "  BEHIND")
-                }')
-                echo "$line"
-                case $line in *BEHIND) missed=$((missed + 1)) ;; esac
-                if [ "$size" = 100000000 ]; then
-                    targets="$targets$(awk -v shape="$shape" -v src="$source" -v snk="$sink" -v rm="$rm_" -v rs="$rs_" 'BEGIN {
-                        want = snk == "null" ? 3 : 2.5
-                        ok = rm >= want && (rs == "-" || rs >= want)
-                        printf "  %-6s from a %-4s to %-4s mawk %.2fx, sed %sx: %s", shape, src, snk, rm,
-                            (rs == "-" ? "-" : sprintf("%.2f", rs)), (ok ? "met" : "MISSED")
-                    }')
-"
+                pf=$(paste "$work/times.pelko-quote" "$work/times.floor" | awk '{ print $1 / $2 }' | median)
+                behind=""
+                for name in pelko-quote $peers; do
+                    t=$(median <"$work/times.$name")
+                    f=$(paste "$work/times.$name" "$work/times.floor" | awk '{ print $1 / $2 }' | median)
+                    case " $differs " in *" $name "*) cell="-" ;; *) cell=$(awk -v t="$t" -v f="$f" 'BEGIN { printf "%.1f %.2ff", t / 1000, f }') ;; esac
+                    line="$line $(printf '%15s' "$cell")"
+                    # Ahead means less time than the peer in the pairs' median.
+                    if [ "$name" != pelko-quote ] && [ "$cell" != - ]; then
+                        ahead=$(paste "$work/times.$name" "$work/times.pelko-quote" | awk '{ print $1 / $2 }' | median)
+                        awk -v a="$ahead" 'BEGIN { exit !(a <= 1) }' && behind="$behind $name"
+                    fi
+                done
+                notes=""
+                if [ "$size" -ge 10000000 ]; then
+                    [ -n "$behind" ] && notes="  BEHIND$behind" && missed=$((missed + 1))
+                    if [ "$source" = file ] && awk -v f="$pf" 'BEGIN { exit !(f > 1.15) }'; then
+                        notes="$notes  >1.15f"
+                        slow=$((slow + 1))
+                    fi
                 fi
+                echo "$line$notes"
             done
         done
-        [ "$sed_same" = 1 ] || echo "       (sed: no program prints the frame of rules on empty input; its ratio is left out)"
         # pelko-quote's memory, sampled in runs of their own.
         for source in $sources; do
             result=$(run_once pelko-quote "$shape" "$source" null --sample)
@@ -229,16 +260,10 @@ for shape in $shapes; do
         done
     done
 done
+echo "(sed: no program prints the frame of rules on empty input, so that cell is left out)"
 echo
-if [ -n "$targets" ]; then
-    echo "at 100 MB (target: 3x to /dev/null, 2.5x to a file, against mawk and sed):"
-    printf '%s' "$targets"
-fi
-if [ "$missed" -eq 0 ]; then
-    echo "pelko-quote is ahead of mawk and sed in every case"
-else
-    echo "pelko-quote is BEHIND in $missed cases"
-fi
+echo "from 10 MB up: pelko-quote behind a peer in $missed cases (target 0);" \
+    "from a file above 1.15 x the floor in $slow cases (target 0)"
 echo
 echo "pelko-quote's memory (one run each, to /dev/null): peak resident size (pages of a mapped"
 echo "input file included) and the sampled peak of anonymous memory, in KB; target: anonymous under 32 MB"
@@ -260,6 +285,7 @@ if [ "$stall_runs" -gt 0 ]; then
                 run_once pelko-quote mixed "$source" "$sink" | cut -d' ' -f1 >>"$work/stall.$source.$sink"
             done
         done
+        run_once floor mixed pipe file | cut -d' ' -f1 >>"$work/stall.floor"
         i=$((i + 1))
     done
     rm -f "$work"/out.*
@@ -276,6 +302,9 @@ if [ "$stall_runs" -gt 0 ]; then
         awk -v p="$(sort -n "$work/stall.pipe.$sink" | tail -n 1)" -v f="$(median <"$work/stall.file.$sink")" 'BEGIN {
             printf "  worst pipe run / median file run: %.2fx (target at most 1.5x: %s)\n", p / f, (p <= 1.5 * f ? "met" : "MISSED") }'
     done
+    awk -v p="$(median <"$work/stall.pipe.file")" -v f="$(median <"$work/stall.floor")" 'BEGIN {
+        printf "  from a pipe to a file: the floor %.2f ms, pelko-quote %.2fx the floor (target at most 1.3x: %s)\n",
+            f / 1000, p / f, (p <= 1.3 * f ? "met" : "MISSED") }'
 fi
 
 # --- the window -------------------------------------------------------------------------------

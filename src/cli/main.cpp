@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 using namespace pelko;
@@ -61,9 +62,22 @@ int closeStandardOutput()
 }
 
 // Standard input is mapped when it is a regular file; a file that another program shortens
-// meanwhile makes the missing pages fault. The quotation is then incomplete: say so and fail.
+// meanwhile makes the missing pages fault. The quotation is then incomplete: what was written of
+// it on an output that can take it back is cut off again, and the filter says so and fails.
+volatile sig_atomic_t busErrorRetracts = 0;
+OutputStart busErrorStart;
+
+void retractOnBusError(const OutputStart &start)
+{
+    busErrorStart = start;
+    busErrorRetracts = 1;
+}
+
 extern "C" void onBusError(int)
 {
+    if (busErrorRetracts) // both calls are safe in a signal handler
+        (void)!(::ftruncate(STDOUT_FILENO, busErrorStart.size) == 0 &&
+                ::lseek(STDOUT_FILENO, busErrorStart.offset, SEEK_SET) >= 0);
     static const char message[] = "pelko-quote: cannot read standard input: the file was shortened while "
                                   "being read\n";
     (void)!::write(STDERR_FILENO, message, sizeof message - 1);
@@ -77,11 +91,15 @@ int writeText(const QString &text)
     return closeStandardOutput();
 }
 
-// Input read from a pipe is held whole up to this size. Beyond it, the quotation is kept in
-// a temporary file until the last byte has been checked, so that input that is not valid UTF-8
-// still writes nothing, and memory stays bounded whatever the size of the input.
+// Input read from a pipe is held whole up to this size when the quotation must wait for the
+// whole input to be checked. Beyond it, the quotation is kept in a temporary file until the last
+// byte has been checked, so that input that is not valid UTF-8 still writes nothing, and memory
+// stays bounded whatever the size of the input. Where standard output can take writes back (a
+// file that only grows) or keeps nothing (/dev/null), the quotation goes straight there a piece
+// at a time instead.
 constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
 constexpr qsizetype InputPiece = 1024 * 1024;
+constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
 {
@@ -113,11 +131,26 @@ int quoteWhole(const StandardInput &input, const QuoteOptions &options)
     int writeError = 0;
     bool written = false;
     try {
-        written =
-            QuoteUtf8Text(input.bytes(), options, PosixTextFileRules, [&writeError](QByteArrayView piece) {
-                writeError = writeAll(STDOUT_FILENO, piece);
-                return writeError == 0;
-            });
+        // Writing into the page cache costs about as much as quoting: a thread of its own does
+        // it while quoting goes on, unless the text is too short for that to pay.
+        std::unique_ptr<BackgroundWriter> writer;
+        if (input.bytes().size() >= WrittenInBackgroundFrom && !discardsWrites(STDOUT_FILENO))
+            writer = std::make_unique<BackgroundWriter>(STDOUT_FILENO);
+        written = QuoteUtf8Text(input.bytes(), options, PosixTextFileRules,
+                                [&writeError, &writer](QByteArrayView piece) {
+                                    if (!writer) {
+                                        writeError = writeAll(STDOUT_FILENO, piece);
+                                        return writeError == 0;
+                                    }
+                                    if (writer->write(piece))
+                                        return true;
+                                    writeError = writer->finish();
+                                    return false;
+                                });
+        if (written && writer) {
+            writeError = writer->finish();
+            written = writeError == 0;
+        }
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
     }
@@ -126,37 +159,76 @@ int quoteWhole(const StandardInput &input, const QuoteOptions &options)
     return closeStandardOutput();
 }
 
-// Checks and quotes the input a piece at a time into an unlinked temporary file, and copies
-// that to standard output once the whole input has proved valid. Without a temporary file,
-// the rest of the input is read into memory instead.
-int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
+// Where the quotation of input read a piece at a time goes before the whole input has proved
+// valid: a temporary file, or standard output itself when what is written there can be taken
+// back or is kept nowhere.
+struct PieceRoute
+{
+    bool straight = false;
+    std::optional<OutputStart> start; // where to cut standard output back to, when straight
+};
+
+PieceRoute pieceRoute()
+{
+    if (std::optional<OutputStart> start = retractableStart(STDOUT_FILENO))
+        return {true, start};
+    return {discardsWrites(STDOUT_FILENO), std::nullopt};
+}
+
+// Checks and quotes the input a piece at a time. Through a temporary file, the quotation is
+// copied to standard output once the whole input has proved valid; without one, the rest of
+// the input is read into memory instead. Written straight to standard output, it is cut off
+// again when the input proves invalid or cannot be read to its end.
+int quoteInPieces(StandardInput &input, const QuoteOptions &options, const PieceRoute &route)
 {
     QString folder;
-    const int spool = openUnlinkedTemporaryFile(&folder);
-    if (spool < 0) {
+    const int target = route.straight ? STDOUT_FILENO : openUnlinkedTemporaryFile(&folder);
+    if (target < 0) {
         input.readRest(STDIN_FILENO);
         return quoteWhole(input, options);
     }
-    auto spoolFailure = [&folder](int error) {
+    auto targetFailure = [&route, &folder](int error) -> int {
+        if (route.straight)
+            return writeFailure(error);
         report(u"cannot keep the quotation in a temporary file in %1: %2"_s.arg(folder, systemError(error)));
         return IoFailure;
     };
 
-    int spoolError = 0;
+    int targetError = 0;
     std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
-        writer = std::make_unique<BackgroundWriter>(spool);
+        // Nothing is worth a thread where whatever is written is gone at once.
+        if (!route.straight || route.start)
+            writer = std::make_unique<BackgroundWriter>(target);
         stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
-                                                   [&writer, &spoolError](QByteArrayView piece) {
+                                                   [&writer, &targetError, target](QByteArrayView piece) {
+                                                       if (!writer) {
+                                                           targetError = writeAll(target, piece);
+                                                           return targetError == 0;
+                                                       }
                                                        if (writer->write(piece))
                                                            return true;
-                                                       spoolError = writer->finish();
+                                                       targetError = writer->finish();
                                                        return false;
                                                    });
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
     }
+
+    // The input is refused or could not be read whole: what went to standard output is cut off
+    // again, once every piece handed to the writer has reached it.
+    auto withdraw = [&](int status) -> int {
+        stream.reset();
+        writer.reset();
+        if (route.start) {
+            if (const int error = retract(STDOUT_FILENO, *route.start)) {
+                report(u"cannot remove the quotation begun on standard output: "_s + systemError(error));
+                return IoFailure;
+            }
+        }
+        return status;
+    };
 
     // Hands on the whole characters of text and returns how many bytes at its end start a
     // character that the next piece finishes; -1 after a failure, which is reported.
@@ -166,12 +238,12 @@ int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
         const qsizetype unfinished = last ? 0 : unfinishedCharacterLength(text);
         const QByteArrayView whole = text.first(text.size() - unfinished);
         if (const qsizetype bad = indexOfInvalidUtf8(whole); bad >= 0) {
-            status = invalidInput(checked + bad);
+            status = withdraw(invalidInput(checked + bad));
             return -1;
         }
         checked += whole.size();
         if (!stream->write(whole)) {
-            status = spoolFailure(spoolError);
+            status = targetFailure(targetError);
             return -1;
         }
         return unfinished;
@@ -180,38 +252,52 @@ int quoteThroughTemporaryFile(StandardInput &input, const QuoteOptions &options)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[InputPiece + 4]);
     if (!buffer)
         return notEnoughMemory();
-    qsizetype carried = take(input.bytes(), false);
-    if (carried < 0)
-        return status;
-    std::memcpy(buffer.get(), input.bytes().data() + input.bytes().size() - carried, size_t(carried));
-    input.release();
+    // What is held already goes a piece at a time too, so that each piece is checked and
+    // quoted while it is in the processor's cache.
+    QByteArrayView held = input.bytes();
+    qsizetype carried = 0;
     for (;;) {
+        const QByteArrayView piece = held.first(std::min(held.size(), InputPiece));
+        const bool lastHeld = piece.size() == held.size();
+        carried = take(piece, lastHeld && input.atEnd());
+        if (carried < 0)
+            return status;
+        held = held.sliced(piece.size() - carried);
+        if (lastHeld)
+            break;
+    }
+    std::memcpy(buffer.get(), held.data(), size_t(carried));
+    const bool readOn = !input.atEnd();
+    input.release();
+    while (readOn) {
         const qsizetype count = readFully(STDIN_FILENO, buffer.get() + carried, InputPiece);
         if (count < 0)
-            return readFailure(errno);
+            return withdraw(readFailure(errno));
         // A short piece ends where the input ends. A terminal goes on after an end of input
         // (^D), so the filter must not read past the first end it sees.
         const bool last = count < InputPiece;
-        const qsizetype held = carried + count;
-        carried = take(QByteArrayView(buffer.get(), held), last);
+        const qsizetype filled = carried + count;
+        carried = take(QByteArrayView(buffer.get(), filled), last);
         if (carried < 0)
             return status;
         if (last)
             break;
-        std::memmove(buffer.get(), buffer.get() + held - carried, size_t(carried));
+        std::memmove(buffer.get(), buffer.get() + filled - carried, size_t(carried));
     }
     if (!stream->finish())
-        return spoolFailure(spoolError);
-    if (const int error = writer->finish())
-        return spoolFailure(error);
+        return targetFailure(targetError);
+    if (const int error = writer ? writer->finish() : 0)
+        return targetFailure(error);
     stream.reset();
     writer.reset();
     buffer.reset();
+    if (route.straight)
+        return closeStandardOutput();
 
     bool readFailed = false;
-    if (const int error = copyFileTo(spool, STDOUT_FILENO, &readFailed))
-        return readFailed ? spoolFailure(error) : writeFailure(error);
-    ::close(spool);
+    if (const int error = copyFileTo(target, STDOUT_FILENO, &readFailed))
+        return readFailed ? targetFailure(error) : writeFailure(error);
+    ::close(target);
     return closeStandardOutput();
 }
 
@@ -262,8 +348,11 @@ int main(int argc, char **argv)
     }
 
     std::signal(SIGBUS, onBusError);
-    StandardInput input(STDIN_FILENO, InputHeldWhole);
+    const PieceRoute route = pieceRoute();
+    if (route.start)
+        retractOnBusError(*route.start);
+    StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole);
     if (!input.error() && !input.atEnd())
-        return quoteThroughTemporaryFile(input, options);
+        return quoteInPieces(input, options, route);
     return quoteWhole(input, options);
 }

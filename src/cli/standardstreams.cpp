@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -230,6 +233,41 @@ int copyFileTo(int file, int fd, bool *readFailed)
         offset += count;
     }
     return 0;
+}
+
+std::optional<OutputStart> retractableStart(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const int flags = fcntl(fd, F_GETFL);
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    if (flags < 0 || offset < 0)
+        return std::nullopt;
+    // Writes below the end would replace what the file held, which no truncation brings back.
+    if (!(flags & O_APPEND) && offset < status.st_size)
+        return std::nullopt;
+    // An append-only file (chattr +a) and a sealed memory file refuse to be shortened.
+    if (int attributes = 0; ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & FS_APPEND_FL))
+        return std::nullopt;
+    if (const int seals = fcntl(fd, F_GET_SEALS); seals > 0 && (seals & (F_SEAL_SHRINK | F_SEAL_WRITE)))
+        return std::nullopt;
+    return OutputStart{status.st_size, offset};
+}
+
+int retract(int fd, const OutputStart &start)
+{
+    while (ftruncate(fd, start.size) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return lseek(fd, start.offset, SEEK_SET) < 0 ? errno : 0;
+}
+
+bool discardsWrites(int fd)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
 }
 
 struct BackgroundWriter::Shared

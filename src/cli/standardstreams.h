@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 
 namespace pelko {
 
@@ -55,6 +57,26 @@ int openUnlinkedTemporaryFile(QString *folder);
 // Copies file (a regular file) from its start to its end onto fd; 0 or the errno of the
 // failure, with readFailed set when reading the file failed.
 int copyFileTo(int file, int fd, bool *readFailed);
+
+// Where a file descriptor stood before the program wrote to it.
+struct OutputStart
+{
+    off_t size = 0;   // the file's size
+    off_t offset = 0; // the descriptor's offset
+};
+
+// When fd is a regular file that writes only lengthen (it is open for appending, or its offset
+// is at or beyond its end) and that may be shortened again, where it stands now: what is
+// written from here on can be taken back. Nothing otherwise, for a pipe, a terminal, a file
+// that writes would overwrite, or one that is append-only or sealed against shrinking.
+std::optional<OutputStart> retractableStart(int fd);
+
+// Cuts the file back to the size it had at start and moves the offset back; 0 or the errno of
+// the failure.
+int retract(int fd, const OutputStart &start);
+
+// Whether fd is /dev/null, where whatever is written is gone at once.
+bool discardsWrites(int fd);
 
 // Writes pieces of data to a file descriptor from a thread of its own, so that the program
 // makes the next pieces while the kernel takes the last ones. A few buffers are used over and

@@ -143,12 +143,31 @@ __attribute__((target("avx2"))) const Byte *avx2ValidPrefix(const Byte *begin, c
     const __m256i fourthByteBias = _mm256_set1_epi8(char(0xF0 - 0x80));
     const __m256i highBit = _mm256_set1_epi8(char(0x80));
 
+    // A byte at the end of a block that starts a character which the block does not finish:
+    // its last byte from C0, the one before from E0 or the one before that from F0.
+    const __m256i incompleteFrom =
+        _mm256_setr_epi8(char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                         char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                         char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                         char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                         char(0xFF), char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
+
     __m256i previous = _mm256_setzero_si256();
+    bool incomplete = false; // the previous block ends inside a character
     const Byte *p = begin;
     for (; end - p >= 64; p += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(first, second)) == 0) {
+            // All ASCII, which is well-formed unless a character begun before wants more bytes.
+            if (incomplete)
+                break;
+            previous = second;
+            continue;
+        }
         __m256i error = _mm256_setzero_si256();
         for (int half = 0; half < 2; ++half) {
-            const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * half));
+            const __m256i input = half == 0 ? first : second;
             // The input shifted by one, two and three bytes, fed from the end of the previous block.
             const __m256i carried = _mm256_permute2x128_si256(previous, input, 0x21);
             const __m256i prev1 = _mm256_alignr_epi8(input, carried, 15);
@@ -172,6 +191,8 @@ __attribute__((target("avx2"))) const Byte *avx2ValidPrefix(const Byte *begin, c
         }
         if (!_mm256_testz_si256(error, error))
             break;
+        const __m256i wanting = _mm256_subs_epu8(second, incompleteFrom);
+        incomplete = !_mm256_testz_si256(wanting, wanting);
     }
     // The character that holds the last byte checked may continue beyond it, and the failing
     // block may hold the end of a sequence begun before it: go back to where that character

@@ -71,31 +71,87 @@ template<> struct Encoding<char>
     static const char *data(const String &s) { return s.constData(); }
 };
 
-// The first CR at or after from, or also the first LF when lf is set; size if none.
-template<typename Char> qsizetype findLineEnd(const Char *text, qsizetype size, qsizetype from, bool lf)
+// Finds the line ends of a text one after the other: every CR, and every LF too when lf is set.
+// Each look at the text covers a block of 64 code units and keeps a bit for every line end in
+// it, so the ends of short lines cost one look for several lines, and the next call mostly
+// takes the next bit.
+template<typename Char> class LineEnds
 {
+public:
+    LineEnds(const Char *text, qsizetype size, bool lf)
+        : m_text(text)
+        , m_size(size)
+        , m_lf(lf)
+    {}
+
+    // The first line end at or after from; size if there is none.
+    qsizetype next(qsizetype from)
+    {
+        if (from >= m_block && from < m_block + Block) {
+            m_mask &= ~quint64(0) << (from - m_block);
+            if (m_mask)
+                return m_block + std::countr_zero(m_mask);
+            from = m_block + Block;
+        }
+        for (; from + Block <= m_size; from += Block) {
+            if (const quint64 mask = blockMask(m_text + from)) {
+                m_block = from;
+                m_mask = mask;
+                return from + std::countr_zero(mask);
+            }
+        }
+        m_block = -Block;
+        for (; from < m_size; ++from) {
+            if (m_text[from] == Char('\r') || (m_lf && m_text[from] == Char('\n')))
+                return from;
+        }
+        return m_size;
+    }
+
+private:
+    static constexpr qsizetype Block = 64;
+
+    // A bit for every line end among the Block code units at p.
+    quint64 blockMask(const Char *p) const
+    {
 #if defined(__SSE2__)
-    // Lines are short in most texts, so a call to memchr for every line costs more
-    // than looking at 16 bytes at a time here.
-    constexpr qsizetype Step = 16 / sizeof(Char);
-    const __m128i cr = sizeof(Char) == 1 ? _mm_set1_epi8('\r') : _mm_set1_epi16('\r');
-    const __m128i nl = sizeof(Char) == 1 ? _mm_set1_epi8('\n') : _mm_set1_epi16('\n');
-    for (; from + Step <= size; from += Step) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
-        __m128i hits = sizeof(Char) == 1 ? _mm_cmpeq_epi8(block, cr) : _mm_cmpeq_epi16(block, cr);
-        if (lf)
-            hits = _mm_or_si128(hits,
-                                sizeof(Char) == 1 ? _mm_cmpeq_epi8(block, nl) : _mm_cmpeq_epi16(block, nl));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return from + std::countr_zero(static_cast<unsigned>(mask)) / qsizetype(sizeof(Char));
-    }
+        quint64 mask = 0;
+        if constexpr (sizeof(Char) == 1) {
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i nl = _mm_set1_epi8(m_lf ? '\n' : '\r');
+            for (int i = 0; i < 4; ++i) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p) + i);
+                const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, nl));
+                mask |= quint64(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+            }
+        } else {
+            const __m128i cr = _mm_set1_epi16('\r');
+            const __m128i nl = _mm_set1_epi16(m_lf ? '\n' : '\r');
+            for (int i = 0; i < 4; ++i) {
+                const auto *units = reinterpret_cast<const __m128i *>(p) + 2 * i;
+                const __m128i low = _mm_loadu_si128(units);
+                const __m128i high = _mm_loadu_si128(units + 1);
+                const __m128i hits =
+                    _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(low, cr), _mm_cmpeq_epi16(low, nl)),
+                                    _mm_or_si128(_mm_cmpeq_epi16(high, cr), _mm_cmpeq_epi16(high, nl)));
+                mask |= quint64(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+            }
+        }
+        return mask;
+#else
+        quint64 mask = 0;
+        for (int i = 0; i < Block; ++i)
+            mask |= quint64(p[i] == Char('\r') || (m_lf && p[i] == Char('\n'))) << i;
+        return mask;
 #endif
-    for (; from < size; ++from) {
-        if (text[from] == Char('\r') || (lf && text[from] == Char('\n')))
-            return from;
     }
-    return size;
-}
+
+    const Char *const m_text;
+    const qsizetype m_size;
+    const bool m_lf;
+    qsizetype m_block = -Block; // where the block of m_mask starts
+    quint64 m_mask = 0;         // the line ends in that block not yet passed
+};
 
 // Calls onLine(begin, end) for every line of text, by the given rules. A line ends
 // at CR LF or a lone CR, and at a lone LF when the rules say so; the text behaves as
@@ -109,9 +165,10 @@ void forEachLine(const Char *text, qsizetype size, LineBreakRules rules, OnLine 
             onLine(text, text);
         return;
     }
+    LineEnds<Char> lineEnds(text, size, rules.LoneLfEndsLine);
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype end = findLineEnd(text, size, pos, rules.LoneLfEndsLine);
+        const qsizetype end = lineEnds.next(pos);
         onLine(text + pos, text + end);
         if (end == size)
             return;
@@ -194,19 +251,19 @@ template<typename Char> struct Frame
 constexpr qsizetype SlackBytes = 64;
 
 // A short text that is written many times (the mark, the line end), kept with room
-// behind it so that it can be read in whole 16-byte blocks.
+// behind it so that it can be read in whole 32-byte blocks.
 template<typename Char> class Piece
 {
 public:
     explicit Piece(const typename Encoding<Char>::String &text)
         : m_size(text.size())
-        , m_storage(static_cast<std::size_t>(m_size) + 16, Char(0))
+        , m_storage(static_cast<std::size_t>(m_size) + 32, Char(0))
     {
         std::copy_n(Encoding<Char>::data(text), m_size, m_storage.begin());
     }
     const Char *data() const { return m_storage.data(); }
     qsizetype size() const { return m_size; }
-    bool isShort() const { return m_size * qsizetype(sizeof(Char)) <= 16; }
+    qsizetype readableBytes() const { return qsizetype(m_storage.size() * sizeof(Char)); }
 
 private:
     qsizetype m_size;
@@ -214,17 +271,20 @@ private:
 };
 
 // Copies count code units to out, which has SlackBytes of room behind them. Short
-// copies go in fixed blocks when the source can be read that far.
+// copies go in fixed blocks when the source has that many readable bytes.
 template<typename Char>
-inline void copyUnits(Char *out, const Char *from, qsizetype count, bool fromReadable32)
+inline void copyUnits(Char *out, const Char *from, qsizetype count, qsizetype readable)
 {
+    static_assert(SlackBytes >= 32);
+    auto *to = reinterpret_cast<char *>(out);
+    const auto *source = reinterpret_cast<const char *>(from);
     const qsizetype bytes = count * qsizetype(sizeof(Char));
-    if (fromReadable32 && bytes <= 32) {
-        std::memcpy(out, from, 16);
+    if (bytes <= 32 && readable >= 32) {
+        std::memcpy(to, source, 16);
         if (bytes > 16)
-            std::memcpy(reinterpret_cast<char *>(out) + 16, reinterpret_cast<const char *>(from) + 16, 16);
+            std::memcpy(to + 16, source + 16, 16);
     } else if (bytes > 0) {
-        std::memcpy(out, from, static_cast<std::size_t>(bytes));
+        std::memcpy(to, source, static_cast<std::size_t>(bytes));
     }
 }
 
@@ -328,12 +388,12 @@ public:
     }
     void putPiece(const Piece<Char> &piece)
     {
-        copyUnits(m_out, piece.data(), piece.size(), piece.isShort());
+        copyUnits(m_out, piece.data(), piece.size(), piece.readableBytes());
         m_out += piece.size();
     }
     void putText(const Char *from, qsizetype count, const Char *textEnd)
     {
-        copyUnits(m_out, from, count, textEnd - from >= 32 / qsizetype(sizeof(Char)));
+        copyUnits(m_out, from, count, (textEnd - from) * qsizetype(sizeof(Char)));
         m_out += count;
     }
     String take()
@@ -396,7 +456,7 @@ public:
             put(piece.data(), piece.size()); // a mark longer than the whole buffer
             return;
         }
-        copyUnits(m_buffer.data() + m_used, piece.data(), piece.size(), piece.isShort());
+        copyUnits(m_buffer.data() + m_used, piece.data(), piece.size(), piece.readableBytes());
         m_used += piece.size();
     }
     void putText(const char *from, qsizetype count, const char *textEnd)
@@ -405,7 +465,7 @@ public:
             put(from, count); // longer than the whole buffer
             return;
         }
-        copyUnits(m_buffer.data() + m_used, from, count, textEnd - from >= 32);
+        copyUnits(m_buffer.data() + m_used, from, count, textEnd - from);
         m_used += count;
     }
     bool finish()
@@ -540,7 +600,7 @@ struct Utf8QuoteStream::State
                 ++p;
         }
         const char *const base = p;
-        const qsizetype size = end - base;
+        LineEnds<char> lineEnds(base, end - base, rules.LoneLfEndsLine);
         while (p != end) {
             if (!lineStarted)
                 startLine();
@@ -550,7 +610,7 @@ struct Utf8QuoteStream::State
                     return;
                 skippingBlanks = false;
             }
-            const char *lineEnd = base + findLineEnd(base, size, p - base, rules.LoneLfEndsLine);
+            const char *lineEnd = base + lineEnds.next(p - base);
             out.reserveLine(lineEnd - p);
             out.putText(p, lineEnd - p, end);
             if (lineEnd == end)

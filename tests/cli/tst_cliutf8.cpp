@@ -143,8 +143,10 @@ void TestCliUtf8::examples()
 void TestCliUtf8::everyEdgePatternAtEveryBlockPosition()
 {
     // Every sequence of one to four edge bytes, inside valid text that puts it before, across
-    // and after the boundaries of the 64-byte blocks, and at the very end of the text.
-    const QByteArray filler = QByteArray("日本語 text ").repeated(6);
+    // and after the boundaries of the 64-byte blocks, and at the very end of the text. The text
+    // after it is Japanese, or ASCII that fills whole blocks (which the check may pass over
+    // without looking at the pairs of bytes).
+    const QByteArray fillers[] = {QByteArray("日本語 text ").repeated(6), QByteArray(160, 'y'), QByteArray()};
     const int positions[] = {0, 1, 29, 31, 32, 33, 60, 61, 62, 63, 64, 65, 127, 128};
     QByteArray text;
     qsizetype checked = 0;
@@ -159,8 +161,9 @@ void TestCliUtf8::everyEdgePatternAtEveryBlockPosition()
             for (const int position : positions) {
                 // ASCII up to the position, so that the pattern starts exactly there; followed
                 // by enough text to fill its block, or at the very end.
-                for (const bool atEnd : {false, true}) {
-                    text = QByteArray(position, 'x') + pattern + (atEnd ? QByteArray() : filler);
+                for (const QByteArray &filler : fillers) {
+                    const bool atEnd = filler.isEmpty();
+                    text = QByteArray(position, 'x') + pattern + filler;
                     const qsizetype expected = referenceIndexOfInvalid(text);
                     const qsizetype found = indexOfInvalidUtf8(text);
                     if (found != expected) {
@@ -176,7 +179,7 @@ void TestCliUtf8::everyEdgePatternAtEveryBlockPosition()
             }
         }
     }
-    QVERIFY(checked > 17 * 1000 * 1000);
+    QVERIFY(checked > 25 * 1000 * 1000);
 }
 
 void TestCliUtf8::randomTexts()

@@ -2,6 +2,7 @@
 // characters, refused input and failing output.
 
 #include "settings/settingsstore.h"
+#include "support/filebytes.h"
 #include "support/storeentries.h"
 #include "version.h"
 
@@ -102,6 +103,9 @@ private slots:
     void inputBeyondWhatIsHeld_data();
     void inputBeyondWhatIsHeld();
     void appendsBeyondWhatIsHeld();
+    void outputFileOfALongPipe_data();
+    void outputFileOfALongPipe();
+    void outputFileGrowsWhileInputComes();
     void terminalEndsAtItsFirstEnd();
     void temporaryFileFails_data();
     void temporaryFileFails();
@@ -775,6 +779,109 @@ void TestPelkoQuote::appendsBeyondWhatIsHeld()
     const QByteArray written = notes.readAll();
     QCOMPARE(written.size(), 8 + quotedByLines(input).size());
     QVERIFY(written == "earlier\n" + quotedByLines(input));
+}
+
+void TestPelkoQuote::outputFileOfALongPipe_data()
+{
+    QTest::addColumn<int>("flags");    // how the output file is opened
+    QTest::addColumn<int>("seekTo");   // where its offset is put, -1 to leave it
+    QTest::addColumn<int>("writesAt"); // where the quotation goes in it
+    QTest::addColumn<bool>("valid");
+
+    // The file holds "earlier\n" before the run. A quotation written into it while the input is
+    // still being checked must leave it exactly as it was, content and offset, when a bad byte
+    // comes late; one that would overwrite what it holds must wait for the whole input.
+    struct Opening
+    {
+        const char *name;
+        int flags, seekTo, writesAt;
+    };
+    const Opening openings[] = {
+        {"emptied, as by >", O_WRONLY | O_TRUNC, -1, 0},
+        {"appended to, as by >>", O_WRONLY | O_APPEND, -1, 8},
+        {"open at its end", O_WRONLY, 8, 8},
+        {"open beyond its end", O_WRONLY, 108, 108},
+        {"open for reading and writing at its start, as by <>", O_RDWR, -1, 0},
+        {"open in its middle", O_WRONLY, 4, 4},
+    };
+    for (const Opening &opening : openings) {
+        for (const bool valid : {true, false}) {
+            QTest::addRow("%s, %s input", opening.name, valid ? "valid" : "invalid")
+                << opening.flags << opening.seekTo << opening.writesAt << valid;
+        }
+    }
+}
+
+void TestPelkoQuote::outputFileOfALongPipe()
+{
+    QFETCH(int, flags);
+    QFETCH(int, seekTo);
+    QFETCH(int, writesAt);
+    QFETCH(bool, valid);
+
+    const QByteArray earlier = "earlier\n";
+    const QString path = m_home->filePath(u"out"_s);
+    QVERIFY(test::writeBytes(path, earlier));
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    if (seekTo >= 0)
+        QCOMPARE(::lseek(fd, seekTo, SEEK_SET), off_t(seekTo));
+    const off_t startOffset = ::lseek(fd, 0, SEEK_CUR);
+    const QByteArray before = test::fileBytes(path);
+
+    const QByteArray text = mixedText(20 * 1000 * 1000);
+    const QByteArray input = valid ? text : text + "\xC3\x28" + mixedText(1000 * 1000);
+    const FilterRun result = run({}, input, Feed::Pipe, [fd](QProcess &process) {
+        process.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
+    });
+    const off_t endOffset = ::lseek(fd, 0, SEEK_CUR);
+    ::close(fd);
+    const QByteArray after = test::fileBytes(path);
+
+    QVERIFY(result.normalExit);
+    if (!valid) {
+        QCOMPARE(result.err, "pelko-quote: standard input is not valid UTF-8 at byte " +
+                                 QByteArray::number(text.size()) + '\n');
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(after, before);
+        QCOMPARE(endOffset, startOffset);
+        return;
+    }
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray quoted = quotedByLines(text);
+    QByteArray expected = before.leftJustified(writesAt, '\0', true) + quoted;
+    QCOMPARE(after.size(), expected.size());
+    QVERIFY(after == expected);
+    QCOMPARE(endOffset, off_t(expected.size()));
+}
+
+void TestPelkoQuote::outputFileGrowsWhileInputComes()
+{
+    // Written to a file that only grows, the quotation of a long pipe's input does not wait for
+    // the end of the input (a reader of the file sees it come); to a pipe it would.
+    const QString path = m_home->filePath(u"out"_s);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(path);
+    process.start(QStringLiteral(PELKO_QUOTE_PATH), QStringList());
+    QVERIFY(process.waitForStarted());
+    const QByteArray first = mixedText(6 * 1000 * 1000);
+    process.write(first);
+    QFile out(path);
+    QTRY_VERIFY_WITH_TIMEOUT(out.size() > 0, 60000);
+    QCOMPARE(process.state(), QProcess::Running);
+    const QByteArray rest = mixedText(1000);
+    process.write(rest);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray written = test::fileBytes(path);
+    QCOMPARE(written.size(), quotedByLines(first + rest).size());
+    QVERIFY(written == quotedByLines(first + rest));
 }
 
 void TestPelkoQuote::terminalEndsAtItsFirstEnd()
