@@ -39,7 +39,7 @@ QuoteOptions plainOptions()
 {
     QuoteOptions options;
     options.Mark = QStringLiteral(">");
-    options.Line = NoneEntry();
+    options.Line = noneEntry();
     options.LineEnd = QStringLiteral("\n");
     return options;
 }
@@ -77,7 +77,7 @@ void BM_QuoteUtf8Text(benchmark::State &state, QuoteOptions options)
     const qsizetype size = state.range(0) * OneMegabyte;
     const QByteArray &text = utf8Text(size);
     for (auto _ : state) {
-        QByteArray result = QuoteUtf8Text(text, options, PosixTextFileRules);
+        QByteArray result = quoteUtf8Text(text, options, PosixTextFileRules);
         benchmark::DoNotOptimize(result.constData());
     }
     setBytes(state, size);
@@ -90,7 +90,7 @@ void BM_QuoteUtf8TextToSink(benchmark::State &state, QuoteOptions options)
     const QByteArray &text = utf8Text(size);
     for (auto _ : state) {
         qsizetype total = 0;
-        QuoteUtf8Text(text, options, PosixTextFileRules, [&total](QByteArrayView piece) {
+        quoteUtf8Text(text, options, PosixTextFileRules, [&total](QByteArrayView piece) {
             total += piece.size();
             benchmark::DoNotOptimize(piece.data());
             return true;

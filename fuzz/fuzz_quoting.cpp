@@ -60,8 +60,8 @@ FuzzCase readCase(const std::uint8_t *data, std::size_t size)
     const std::uint16_t present = in.word();
     c.stopAfterPieces = in.byte();
 
-    o.Mark = (flags & 0x40) ? NoneEntry() : in.utf8Text();
-    o.Line = (flags & 0x80) ? NoneEntry() : in.utf8Text();
+    o.Mark = (flags & 0x40) ? noneEntry() : in.utf8Text();
+    o.Line = (flags & 0x80) ? noneEntry() : in.utf8Text();
     const QString lineEndText = lineEnd == 3 ? in.utf8Text() : QString();
     for (int i = 0; i < 12; ++i) {
         if (present & (1 << i))
@@ -164,7 +164,7 @@ TagPair referenceTagPair(const TagSettings &tags, int column)
 
 QString referenceQuote(const QStringList &lines, const QuoteOptions &o)
 {
-    const QString none = NoneEntry();
+    const QString none = noneEntry();
     QString indentation;
     const bool tab = o.Style == LineStyle::Tab || o.Style == LineStyle::TabPacked;
     const bool space = o.Style == LineStyle::Space || o.Style == LineStyle::SpacePacked;
@@ -218,7 +218,7 @@ void checkStreaming(QByteArrayView utf8, const FuzzCase &c, const QByteArray &wh
     int pieces = 0;
     bool refused = false;
     bool calledAfterRefusal = false;
-    const bool finished = QuoteUtf8Text(utf8, c.options, c.rules, [&](QByteArrayView piece) {
+    const bool finished = quoteUtf8Text(utf8, c.options, c.rules, [&](QByteArrayView piece) {
         calledAfterRefusal = calledAfterRefusal || refused;
         streamed += piece;
         refused = c.stopAfterPieces != 0 && ++pieces == c.stopAfterPieces;
@@ -227,7 +227,7 @@ void checkStreaming(QByteArrayView utf8, const FuzzCase &c, const QByteArray &wh
     check(!calledAfterRefusal, "the sink is called again after it refused a piece");
     check(finished == !refused, "the streaming conversion reports whether the sink took everything");
     if (!refused)
-        check(streamed == whole, "streaming QuoteUtf8Text == QuoteUtf8Text");
+        check(streamed == whole, "streaming quoteUtf8Text == quoteUtf8Text");
     else
         check(whole.startsWith(streamed), "the pieces before a refusal start the quotation");
 }
@@ -255,7 +255,7 @@ void checkPieceStream(QByteArrayView utf8, const FuzzCase &c, const QByteArray &
     }
     check(stream.write(utf8.sliced(start)), "the stream takes the last piece");
     check(stream.finish(), "the stream finishes");
-    check(streamed == whole, "Utf8QuoteStream in pieces == QuoteUtf8Text");
+    check(streamed == whole, "Utf8QuoteStream in pieces == quoteUtf8Text");
 }
 
 } // namespace
@@ -280,9 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(ruledLines == referenceSplit(text, c.rules), "SplitSourceText(rules) follows the rules");
 
     if (isValidUtf8(c.text)) {
-        const QByteArray utf8 = QuoteUtf8Text(c.text, o, c.rules);
+        const QByteArray utf8 = quoteUtf8Text(c.text, o, c.rules);
         check(utf8 == QuoteText(QString::fromUtf8(c.text), o, c.rules).toUtf8(),
-              "QuoteUtf8Text == QuoteText(fromUtf8).toUtf8()");
+              "quoteUtf8Text == QuoteText(fromUtf8).toUtf8()");
         checkStreaming(c.text, c, utf8);
         checkPieceStream(c.text, c, utf8);
     }

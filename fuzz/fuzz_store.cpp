@@ -83,7 +83,7 @@ void checkLoadedList(const std::optional<QStringList> &items)
 {
     if (!items)
         return;
-    check(!items->isEmpty() && items->front() == NoneEntry(), "a loaded list starts with the none entry");
+    check(!items->isEmpty() && items->front() == noneEntry(), "a loaded list starts with the none entry");
     check(items->size() <= 32768, "a loaded list holds at most the 16-bit count of items");
 }
 
@@ -93,18 +93,18 @@ void readValues(const SettingsStore &store)
 {
     for (const QString &key : {QStringLiteral("LineWidth"), QStringLiteral("SpaceWidth"),
                                QStringLiteral("AddCheck"), QStringLiteral("MarksNo")}) {
-        if (const auto number = ParseIntegerText(store.ReadSetting(System, key, QString())))
-            check(ParseIntegerText(IntegerText(*number)) == number, "integer text round trip");
-        (void)ReadIntegerSetting(store, System, key, 40);
+        if (const auto number = parseIntegerText(store.ReadSetting(System, key, QString())))
+            check(parseIntegerText(integerText(*number)) == number, "integer text round trip");
+        (void)readUnboundedInteger(store, System, key, 40);
     }
     for (const QString &key : {QStringLiteral("Top"), QStringLiteral("Left")}) {
-        if (const auto number = ParseNumberText(store.ReadSetting(Window, key, QStringLiteral("0"))))
-            check(ParseNumberText(NumberText(*number)) == number, "number text round trip");
+        if (const auto number = parseNumberText(store.ReadSetting(Window, key, QStringLiteral("0"))))
+            check(parseNumberText(numberText(*number)) == number, "number text round trip");
     }
-    if (const auto visible = ParseBooleanText(store.ReadSetting(Window, QStringLiteral("Visible"), {})))
-        check(ParseBooleanText(BooleanText(*visible)) == visible, "boolean text round trip");
-    if (const auto tag = ParseFlagText(store.ReadSetting(Window, QStringLiteral("Tag"), {})))
-        check(ParseFlagText(FlagText(*tag)) == tag, "flag text round trip");
+    if (const auto visible = parseBooleanText(store.ReadSetting(Window, QStringLiteral("Visible"), {})))
+        check(parseBooleanText(booleanText(*visible)) == visible, "boolean text round trip");
+    if (const auto tag = parseFlagText(store.ReadSetting(Window, QStringLiteral("Tag"), {})))
+        check(parseFlagText(flagText(*tag)) == tag, "flag text round trip");
     for (int i = 0; i < 12; ++i)
         (void)store.ReadSetting(Window, QStringLiteral("TagData_%1").arg(i), QString());
 }

@@ -76,7 +76,8 @@ void QuoteShortcut::stateChanged(GlobalShortcut::State state)
     }
     if (!cannotBeHad(state) || m_keys.isEmpty())
         return;
-    if (readSetting(m_store, Settings::QuoteShortcutReported) == m_keys.toString(QKeySequence::PortableText))
+    if (readStoredText(m_store, Settings::QuoteShortcutReported) ==
+        m_keys.toString(QKeySequence::PortableText))
         return;
     markTold(true);
     emit notice(shortcutNotice(m_keys, state));
@@ -85,9 +86,9 @@ void QuoteShortcut::stateChanged(GlobalShortcut::State state)
 void QuoteShortcut::markTold(bool told)
 {
     const QString value = told ? m_keys.toString(QKeySequence::PortableText) : QString();
-    if (readSetting(m_store, Settings::QuoteShortcutReported) == value)
+    if (readStoredText(m_store, Settings::QuoteShortcutReported) == value)
         return;
-    writeSetting(m_store, Settings::QuoteShortcutReported, value);
+    writeStoredText(m_store, Settings::QuoteShortcutReported, value);
     m_store.sync();
 }
 

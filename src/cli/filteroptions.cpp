@@ -28,7 +28,7 @@ QString setMark(FilterArguments &arguments, const QString &, const QString &valu
 
 QString setNoMark(FilterArguments &arguments, const QString &, const QString &)
 {
-    arguments.mark = NoneEntry();
+    arguments.mark = noneEntry();
     return {};
 }
 
@@ -40,28 +40,28 @@ QString setRule(FilterArguments &arguments, const QString &, const QString &valu
 
 QString setNoRule(FilterArguments &arguments, const QString &, const QString &)
 {
-    arguments.line = NoneEntry();
+    arguments.line = noneEntry();
     return {};
 }
 
 QString setRuleWidth(FilterArguments &arguments, const QString &name, const QString &value)
 {
-    arguments.lineWidth = ParseIntegerText(value);
+    arguments.lineWidth = parseIntegerText(value);
     return arguments.lineWidth ? QString() : wholeNumberError(name, value);
 }
 
 QString setSpaceWidth(FilterArguments &arguments, const QString &name, const QString &value)
 {
-    arguments.spaceWidth = ParseIntegerText(value);
+    arguments.spaceWidth = parseIntegerText(value);
     return arguments.spaceWidth ? QString() : wholeNumberError(name, value);
 }
 
 QString setStyle(FilterArguments &arguments, const QString &name, const QString &value)
 {
-    const QStringList names = LineStyleNames();
+    const QStringList names = lineStyleNames();
     qsizetype index = names.indexOf(value);
     if (index < 0) {
-        const std::optional<qint16> number = ParseIntegerText(value);
+        const std::optional<qint16> number = parseIntegerText(value);
         if (number && *number >= 0 && *number < names.size())
             index = *number;
     }
@@ -220,7 +220,7 @@ QString expandSettingNames(const QString &text)
             result += u'"' + name + u'"';
         } else if (part == u".default") {
             if (setting->form == ValueForm::Flag)
-                result += ParseFlagText(setting->defaultValue()).value_or(false) ? u"on"_s : u"off"_s;
+                result += parseFlagText(setting->defaultValue()).value_or(false) ? u"on"_s : u"off"_s;
             else
                 result += setting->defaultText;
         } else {
@@ -306,9 +306,9 @@ ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const Sett
     // The same rules as the main window's quote command: the line end of the desktop, and the
     // widths from the store where the command line names none.
     const bool keepCrLf = arguments.crLf ? *arguments.crLf : storeKeepsCrLf(store);
-    const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), keepCrLf);
+    const QString lineEnd = platformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), keepCrLf);
     QuoteOptions &options = resolved.options;
-    options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+    options = gatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
     if (arguments.lineWidth)
         options.LineWidth = *arguments.lineWidth;
     if (arguments.spaceWidth)

@@ -136,7 +136,7 @@ int quoteWhole(const StandardInput &input, const QuoteOptions &options)
         std::unique_ptr<BackgroundWriter> writer;
         if (input.bytes().size() >= WrittenInBackgroundFrom && !discardsWrites(STDOUT_FILENO))
             writer = std::make_unique<BackgroundWriter>(STDOUT_FILENO);
-        written = QuoteUtf8Text(input.bytes(), options, PosixTextFileRules,
+        written = quoteUtf8Text(input.bytes(), options, PosixTextFileRules,
                                 [&writeError, &writer](QByteArrayView piece) {
                                     if (!writer) {
                                         writeError = writeAll(STDOUT_FILENO, piece);

@@ -64,15 +64,15 @@ ReadFailure readFailure(ClipboardProblem problem)
 {
     switch (problem) {
     case ClipboardProblem::NeedsFocus:
-        return {QuoteOutcome::EmptyClipboard, NeedsFocusMessage()};
+        return {QuoteOutcome::EmptyClipboard, needsFocusMessage()};
     case ClipboardProblem::NoAnswer:
         return {QuoteOutcome::NoAnswer, NoAnswerMessage()};
     case ClipboardProblem::OwnerGone:
         return {QuoteOutcome::OwnerGone, OwnerGoneMessage()};
     case ClipboardProblem::InvalidText:
-        return {QuoteOutcome::InvalidText, InvalidClipboardMessage()};
+        return {QuoteOutcome::InvalidText, invalidClipboardMessage()};
     case ClipboardProblem::TooLarge:
-        return {QuoteOutcome::TooLarge, TooLargeMessage()};
+        return {QuoteOutcome::TooLarge, tooLargeMessage()};
     case ClipboardProblem::Busy:
     case ClipboardProblem::Interrupted:
         // Another run is waiting for the clipboard, or the program is ending.
@@ -82,7 +82,7 @@ ReadFailure readFailure(ClipboardProblem problem)
     case ClipboardProblem::Unavailable:
         break;
     }
-    return {QuoteOutcome::EmptyClipboard, InvalidClipboardMessage()};
+    return {QuoteOutcome::EmptyClipboard, invalidClipboardMessage()};
 }
 
 } // namespace
@@ -92,22 +92,22 @@ QString readFailureMessage(ClipboardProblem problem)
     return readFailure(problem).message;
 }
 
-QString InvalidClipboardMessage()
+QString invalidClipboardMessage()
 {
     return QStringLiteral("クリップボードに格納されているデータが無効です。");
 }
 
-QString QuotedMessage()
+QString quotedMessage()
 {
     return QStringLiteral("引用符をつけましたよ～");
 }
 
-QString TooLargeMessage()
+QString tooLargeMessage()
 {
     return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
 }
 
-QString NeedsFocusMessage()
+QString needsFocusMessage()
 {
     return QStringLiteral(
         "このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
@@ -128,7 +128,7 @@ QString OwnerGoneMessage()
         "クリップボードのデータを持っているプログラムが受け渡しの途中で終了したため、引用できませんでした。");
 }
 
-qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
+qsizetype quotationSizeBound(const QString &text, const QuoteOptions &options)
 {
     constexpr qsizetype Unbounded = std::numeric_limits<qsizetype>::max();
 
@@ -137,10 +137,10 @@ qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
     // measured with one copy of its text and the other copies are counted, so that a wide
     // rule is not built just to be measured.
     QuoteOptions noRules = options;
-    noRules.Line = NoneEntry();
+    noRules.Line = noneEntry();
     const qsizetype perLine = emptyLineQuotation(noRules);
     qsizetype rules = 0;
-    if (options.Line != NoneEntry()) {
+    if (options.Line != noneEntry()) {
         QuoteOptions oneCopy = options;
         oneCopy.LineWidth = 1;
         const qsizetype oneCopyRules = emptyLineQuotation(oneCopy) - perLine;
@@ -160,7 +160,7 @@ qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options)
     return bound;
 }
 
-bool QuotationFits(qsizetype codeUnits)
+bool quotationFits(qsizetype codeUnits)
 {
     if (codeUnits > MostCodeUnits)
         return false;
@@ -168,9 +168,9 @@ bool QuotationFits(qsizetype codeUnits)
     return !available || codeUnits * BytesPerCodeUnit <= *available;
 }
 
-std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &options)
+std::optional<QString> quoteIfItFits(const QString &text, const QuoteOptions &options)
 {
-    if (!QuotationFits(QuotationSizeBound(text, options)))
+    if (!quotationFits(quotationSizeBound(text, options)))
         return std::nullopt;
     try {
         return QuoteText(text, options, PlatformTextRules);
@@ -180,15 +180,15 @@ std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &op
     }
 }
 
-std::optional<QByteArray> QuoteUtf8IfItFits(QString text, const QuoteOptions &options)
+std::optional<QByteArray> quoteUtf8IfItFits(QString text, const QuoteOptions &options)
 {
-    if (!QuotationFits(QuotationSizeBound(text, options)))
+    if (!quotationFits(quotationSizeBound(text, options)))
         return std::nullopt;
     try {
         // The text in UTF-16 goes as soon as it is in UTF-8, before the quotation is made.
         const QByteArray utf8 = text.toUtf8();
         text = QString();
-        return QuoteUtf8Text(utf8, options, PlatformTextRules);
+        return quoteUtf8Text(utf8, options, PlatformTextRules);
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
@@ -221,17 +221,17 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
                 dialogs.messageBox(failure.message, Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return failure.outcome;
         }
-        const QString lineEnd = PlatformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-        const QuoteOptions options = GatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+        const QString lineEnd = platformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
+        const QuoteOptions options = gatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
         if (QStringView(text).isValidUtf16())
-            utf8Result = QuoteUtf8IfItFits(std::move(text), options);
+            utf8Result = quoteUtf8IfItFits(std::move(text), options);
         else
-            result = QuoteIfItFits(text, options);
+            result = quoteIfItFits(text, options);
     }
     if (!utf8Result && !result) {
         busy.release();
         decide(QuoteOutcome::TooLarge);
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
+        dialogs.messageBox(tooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return QuoteOutcome::TooLarge;
     }
 
@@ -246,7 +246,7 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
     decide(QuoteOutcome::Quoted);
 
     if (readInteger(store, Settings::AddCheck) == 1)
-        dialogs.messageBox(QuotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, nullptr);
+        dialogs.messageBox(quotedMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, nullptr);
     return QuoteOutcome::Quoted;
 }
 

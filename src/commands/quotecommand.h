@@ -11,11 +11,11 @@ namespace pelko {
 class Dialogs;
 class SettingsStore;
 
-QString InvalidClipboardMessage(); // "クリップボードに格納されているデータが無効です。"
-QString QuotedMessage();           // "引用符をつけましたよ～"
-QString TooLargeMessage();         // the quotation would not fit in memory
+QString invalidClipboardMessage(); // "クリップボードに格納されているデータが無効です。"
+QString quotedMessage();           // "引用符をつけましたよ～"
+QString tooLargeMessage();         // the quotation would not fit in memory
 // The desktop lets the program read the clipboard only while its window is active.
-QString NeedsFocusMessage();
+QString needsFocusMessage();
 // The program holding the clipboard did not hand its text over in time.
 QString NoAnswerMessage();
 // The program holding the clipboard ended before it had handed its text over.
@@ -27,19 +27,19 @@ QString readFailureMessage(ClipboardProblem problem);
 
 // An upper bound of QuoteText(text, options, PlatformTextRules).size(), worked out without
 // building the quotation; the largest qsizetype when the bound is larger still.
-qsizetype QuotationSizeBound(const QString &text, const QuoteOptions &options);
+qsizetype quotationSizeBound(const QString &text, const QuoteOptions &options);
 
 // Whether a quotation of that many code units may be built: at most 2^31 - 1 (more than
 // the programs that paste it could take), and it must fit, with the UTF-8 copy that each
 // paste makes, into the memory the system has available now.
-bool QuotationFits(qsizetype codeUnits);
+bool quotationFits(qsizetype codeUnits);
 
 // QuoteText(text, options, PlatformTextRules), or nullopt when the quotation does not fit.
-std::optional<QString> QuoteIfItFits(const QString &text, const QuoteOptions &options);
+std::optional<QString> quoteIfItFits(const QString &text, const QuoteOptions &options);
 // The same quotation in UTF-8, made from the text's UTF-8 form; the text is given up on the
 // way so that it and the quotation are not held in UTF-16 at once. A lone surrogate in the
-// text, which UTF-8 cannot carry, would be replaced: such texts go through QuoteIfItFits.
-std::optional<QByteArray> QuoteUtf8IfItFits(QString text, const QuoteOptions &options);
+// text, which UTF-8 cannot carry, would be replaced: such texts go through quoteIfItFits.
+std::optional<QByteArray> quoteUtf8IfItFits(QString text, const QuoteOptions &options);
 
 // How one run of the quote command ended.
 enum class QuoteOutcome {

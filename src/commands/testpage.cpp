@@ -165,7 +165,7 @@ int createTemporary(int folder, QByteArray &name)
 
 } // namespace
 
-TestPageWrite WriteTestPage(const QString &path, std::initializer_list<QStringView> pieces)
+TestPageWrite writeTestPage(const QString &path, std::initializer_list<QStringView> pieces)
 {
     const QFileInfo page(path);
     Descriptor folder;
@@ -188,19 +188,19 @@ TestPageWrite WriteTestPage(const QString &path, std::initializer_list<QStringVi
     return TestPageWrite::Written;
 }
 
-QString TestPageWriteFailedMessage(const QString &path)
+QString testPageWriteFailedMessage(const QString &path)
 {
     return QStringLiteral("テスト表示のページを書き込めませんでした。\n") + QDir::toNativeSeparators(path);
 }
 
-QString TestPageUnsafeFolderMessage(const QString &path)
+QString testPageUnsafeFolderMessage(const QString &path)
 {
     return QStringLiteral("テスト表示のページを書き込めませんでした。フォルダーが自分のものでないか、"
                           "ほかのユーザーも書き込めるか、リンクです。\n") +
            QDir::toNativeSeparators(path);
 }
 
-QString TestPageOpenFailedMessage(const QString &path)
+QString testPageOpenFailedMessage(const QString &path)
 {
     return QStringLiteral(
                "テスト表示のページを開けませんでした。ブラウザーで次のファイルを開いてください。\n") +
@@ -224,28 +224,28 @@ void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard
         const QString &text = read.text;
         // The page is a file for a browser, not text to paste: its lines end as they always
         // have, whatever line end the clipboard gets.
-        quoted = QuoteIfItFits(text, GatherQuoteOptions(choices, store, true, QStringLiteral("<br>\r\n")));
+        quoted = quoteIfItFits(text, gatherQuoteOptions(choices, store, true, QStringLiteral("<br>\r\n")));
     }
     if (!quoted) {
         busy.release();
-        dialogs.messageBox(TooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
+        dialogs.messageBox(tooLargeMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
 
     const QString lineEnd = QStringLiteral("\r\n");
     const QString path = testPageFile(store);
-    const TestPageWrite written = WriteTestPage(path, {pageOpening(lineEnd), *quoted, pageClosing(lineEnd)});
+    const TestPageWrite written = writeTestPage(path, {pageOpening(lineEnd), *quoted, pageClosing(lineEnd)});
     quoted.reset();
     busy.release();
     if (written != TestPageWrite::Written) {
-        dialogs.messageBox(written == TestPageWrite::UnsafeFolder ? TestPageUnsafeFolderMessage(path)
-                                                                  : TestPageWriteFailedMessage(path),
+        dialogs.messageBox(written == TestPageWrite::UnsafeFolder ? testPageUnsafeFolderMessage(path)
+                                                                  : testPageWriteFailedMessage(path),
                            Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
         return;
     }
     // The dialogs outlive the shell, whose opener may report long after this returns.
     shell.openFile(path, [&dialogs, path] {
-        dialogs.messageBox(TestPageOpenFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
+        dialogs.messageBox(testPageOpenFailedMessage(path), Dialogs::Buttons::Ok, Dialogs::Icon::Warning,
                            nullptr);
     });
 }

@@ -22,7 +22,7 @@ enum class TestPageWrite {
 // comes in pieces (its first line, the quotation, its last line), written one after the
 // other, so that a large quotation is not copied into a page first. An unpaired surrogate,
 // which has no UTF-8 form, is written as U+FFFD.
-TestPageWrite WriteTestPage(const QString &path, std::initializer_list<QStringView> pieces);
+TestPageWrite writeTestPage(const QString &path, std::initializer_list<QStringView> pieces);
 
 // Quotes the clipboard text, always decorated and with "<br>" line ends, into the test
 // page and opens it in the browser, with the wait cursor up while it works. The clipboard
@@ -31,10 +31,10 @@ TestPageWrite WriteTestPage(const QString &path, std::initializer_list<QStringVi
 void ShowTestPage(const QuoteChoices &choices, Dialogs &dialogs, const Clipboard &clipboard, Shell &shell,
                   const SettingsStore &store);
 
-QString TestPageWriteFailedMessage(const QString &path);
-// The folder is one the page is not written to (see WriteTestPage).
-QString TestPageUnsafeFolderMessage(const QString &path);
+QString testPageWriteFailedMessage(const QString &path);
+// The folder is one the page is not written to (see writeTestPage).
+QString testPageUnsafeFolderMessage(const QString &path);
 // The page was written but no browser could be started for it: the user can open it by hand.
-QString TestPageOpenFailedMessage(const QString &path);
+QString testPageOpenFailedMessage(const QString &path);
 
 } // namespace pelko

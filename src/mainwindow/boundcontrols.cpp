@@ -94,7 +94,7 @@ QString choiceText(const QWidget *control, const WindowKey &key)
     case WindowValue::Text:
         return as<QLineEdit>(control)->text();
     case WindowValue::Flag:
-        return FlagText(as<QCheckBox>(control)->isChecked());
+        return flagText(as<QCheckBox>(control)->isChecked());
     case WindowValue::Top:
     case WindowValue::Left:
     case WindowValue::Shown:

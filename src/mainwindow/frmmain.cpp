@@ -85,7 +85,7 @@ QPixmap picture(const QString &path)
     return QPixmap(path);
 }
 
-QString DocumentOpenFailedMessage(const QString &path)
+QString documentOpenFailedMessage(const QString &path)
 {
     return u"ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s +
            QDir::toNativeSeparators(path);
@@ -200,7 +200,7 @@ void frmMAIN::buildControls()
     m_cmbSTYLE = dropDown(u"cmbSTYLE"_s, 1320);
     for (QLabel *right : {m_Label1, m_Label2, m_Label3})
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fillList(m_cmbSTYLE, LineStyleNames());
+    fillList(m_cmbSTYLE, lineStyleNames());
 
     m_chkTag =
         checkBox(u"chkTag"_s, u"HTMLタグを付加する"_s, 840, 1680, 1815, 180, White, LabelText, labelFont);
@@ -380,7 +380,7 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
     for (const WindowKey &key : windowKeys()) {
         const WindowValue value = key.binding->value;
         if (value == WindowValue::Top || value == WindowValue::Left) {
-            const std::optional<float> place = ParseNumberText(key.readText(m_store));
+            const std::optional<float> place = parseNumberText(key.readText(m_store));
             if (!place) {
                 m_unreadableKey = key.key;
                 return false;
@@ -390,7 +390,7 @@ bool frmMAIN::runStartUpSteps(std::optional<bool> &visible)
             else
                 move(twips.toPixels(*place), y());
         } else if (value == WindowValue::Shown) {
-            visible = ParseBooleanText(key.readText(m_store));
+            visible = parseBooleanText(key.readText(m_store));
             if (!visible) {
                 m_unreadableKey = key.key;
                 return false;
@@ -432,21 +432,21 @@ void frmMAIN::shutDown(SaveFailureReport report)
         return;
     m_shutDown = true;
 
-    if (SaveFailureIsNews(m_store.fileName(), saveState()))
+    if (saveFailureIsNews(m_store.fileName(), saveState()))
         tellSaveFailure(report);
     TrayIconDelete();
 }
 
 void frmMAIN::saveAtLogout(const std::function<bool()> &mayInteract)
 {
-    if (SaveFailureIsNews(m_store.fileName(), saveState()))
+    if (saveFailureIsNews(m_store.fileName(), saveState()))
         tellSaveFailure(mayInteract() ? SaveFailureReport::MessageBox : SaveFailureReport::StandardError);
 }
 
 void frmMAIN::tellSaveFailure(SaveFailureReport report)
 {
     if (report == SaveFailureReport::MessageBox) {
-        m_platform.dialogs.messageBox(SaveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
+        m_platform.dialogs.messageBox(saveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
                                       Dialogs::Icon::Warning, this);
     } else {
         qWarning().noquote() << u"pelko: cannot save the settings to %1"_s.arg(m_store.fileName());
@@ -460,13 +460,13 @@ QList<std::pair<QString, QString>> frmMAIN::savedState() const
     for (const WindowKey &key : windowKeys()) {
         switch (key.binding->value) {
         case WindowValue::Top:
-            state.append({key.key, NumberText(twips.fromPixels(y()))});
+            state.append({key.key, numberText(twips.fromPixels(y()))});
             break;
         case WindowValue::Left:
-            state.append({key.key, NumberText(twips.fromPixels(x()))});
+            state.append({key.key, numberText(twips.fromPixels(x()))});
             break;
         case WindowValue::Shown:
-            state.append({key.key, BooleanText(isVisible())});
+            state.append({key.key, booleanText(isVisible())});
             break;
         default:
             state.append({key.key, choiceText(boundControl(key), key)});
@@ -675,10 +675,10 @@ void frmMAIN::tellOfMissingTray()
     if (m_toldOfMissingTray)
         return;
     m_toldOfMissingTray = true;
-    m_platform.dialogs.messageBox(NoTrayMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, this);
+    m_platform.dialogs.messageBox(noTrayMessage(), Dialogs::Buttons::Ok, Dialogs::Icon::Information, this);
 }
 
-QString frmMAIN::NoTrayMessage()
+QString frmMAIN::noTrayMessage()
 {
     return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、"
            u"ウィンドウはこのまま表示しておきます。\n"
@@ -725,7 +725,7 @@ void frmMAIN::mnuDOC_Click()
     const QString path = readMeFile();
     m_platform.shell.openFile(path, [this, window = QPointer<frmMAIN>(this), path] {
         if (window)
-            m_platform.dialogs.messageBox(DocumentOpenFailedMessage(path), Dialogs::Buttons::Ok,
+            m_platform.dialogs.messageBox(documentOpenFailedMessage(path), Dialogs::Buttons::Ok,
                                           Dialogs::Icon::Warning, this);
     });
 }

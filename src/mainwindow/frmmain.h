@@ -95,7 +95,7 @@ public:
     // then runs then.
     void TrayIconFlash(std::function<void()> then);
     // Told once a run when "タスクトレイに入れる" finds no tray host.
-    static QString NoTrayMessage();
+    static QString noTrayMessage();
 
 signals:
     // Shut-down has run; the program ends.
@@ -105,7 +105,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Once per failure: see SaveFailureIsNews().
+    // Once per failure: see saveFailureIsNews().
     void tellSaveFailure(SaveFailureReport report);
     void buildControls();
     void buildMenus();

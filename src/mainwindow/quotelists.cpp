@@ -11,7 +11,7 @@ namespace {
 void refill(QComboBox *list, const QStringList &items)
 {
     list->clear();
-    list->addItem(NoneEntry());
+    list->addItem(noneEntry());
     list->addItems(items);
 }
 

@@ -110,7 +110,7 @@ QString defaultTestPageFolder()
 
 QString testPageFolder(const SettingsStore &store)
 {
-    const QString chosen = readSetting(store, Settings::TestPageFolder);
+    const QString chosen = readStoredText(store, Settings::TestPageFolder);
     return chosen.isEmpty() ? defaultTestPageFolder() : QDir::cleanPath(chosen);
 }
 
@@ -141,7 +141,7 @@ QString readMeFile()
 
 QUrl homePage(const SettingsStore &store)
 {
-    const QString address = readSetting(store, Settings::HomePage);
+    const QString address = readStoredText(store, Settings::HomePage);
     if (address.isEmpty())
         return QUrl::fromLocalFile(readMeFile());
     return QUrl::fromUserInput(address);

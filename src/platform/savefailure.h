@@ -8,7 +8,7 @@
 
 namespace pelko {
 
-inline QString SaveFailedMessage(const QString &file)
+inline QString saveFailedMessage(const QString &file)
 {
     return QStringLiteral("設定を保存できませんでした。\n") + file;
 }
@@ -16,7 +16,7 @@ inline QString SaveFailedMessage(const QString &file)
 // Whether the outcome of a save of file is to be told to the user: a failure is, once; the same
 // failure at the saves that follow is not, until a save of that file succeeds again. The changes
 // stay pending in the store, so the user has been told what is at stake already.
-inline bool SaveFailureIsNews(const QString &file, bool saved)
+inline bool saveFailureIsNews(const QString &file, bool saved)
 {
     static QSet<QString> told;
     if (saved) {

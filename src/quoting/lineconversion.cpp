@@ -13,13 +13,13 @@
 
 namespace pelko {
 
-QStringList LineStyleNames()
+QStringList lineStyleNames()
 {
     return {QStringLiteral("普通"),         QStringLiteral("前詰め"), QStringLiteral("タブ"),
             QStringLiteral("タブ／前詰め"), QStringLiteral("空白"),   QStringLiteral("空白／前詰め")};
 }
 
-QString NoneEntry()
+QString noneEntry()
 {
     return QStringLiteral("（なし）");
 }
@@ -213,7 +213,7 @@ template<typename Char> struct Frame
         packed = options.Style == LineStyle::Packed || options.Style == LineStyle::TabPacked ||
                  options.Style == LineStyle::SpacePacked;
 
-        const QString none = NoneEntry();
+        const QString none = noneEntry();
         QString rule;
         hasRuleLines = options.Line != none;
         if (hasRuleLines) {
@@ -550,12 +550,12 @@ QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRul
     return quoteToString(utf16(text), text.size(), options, rules);
 }
 
-QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules)
+QByteArray quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules)
 {
     return quoteToString(utf8.data(), utf8.size(), options, rules);
 }
 
-bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
+bool quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
                    const std::function<bool(QByteArrayView)> &sink)
 {
     const Frame<char> frame(options);

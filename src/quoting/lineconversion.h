@@ -15,10 +15,10 @@ namespace pelko {
 enum class LineStyle { Plain = 0, Packed, Tab, TabPacked, Space, SpacePacked };
 
 // The list text of each line form ("普通", "前詰め", ...), indexed by LineStyle.
-QStringList LineStyleNames();
+QStringList lineStyleNames();
 
 // The text shown for "no quote mark" and "no rule lines".
-QString NoneEntry();
+QString noneEntry();
 
 struct QuoteOptions
 {
@@ -54,14 +54,14 @@ QStringList SplitSourceText(const QString &text, LineBreakRules rules);
 QString QuoteText(const QString &text, const QuoteOptions &options, LineBreakRules rules);
 // The same conversion on UTF-8 text, without decoding it: the input must be valid
 // UTF-8 and the result is UTF-8.
-QByteArray QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules);
+QByteArray quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules);
 // The same, handing the result to sink in pieces of about a quarter megabyte instead
 // of building it whole; stops and returns false as soon as sink returns false.
-bool QuoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
+bool quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
                    const std::function<bool(QByteArrayView)> &sink);
 
 // The same conversion on UTF-8 text that arrives in pieces, for texts too large to be held
-// whole: the pieces written one after the other give exactly what QuoteUtf8Text gives for
+// whole: the pieces written one after the other give exactly what quoteUtf8Text gives for
 // their concatenation. Every piece must end where a character ends; a line, a CR LF or the
 // blanks that packing removes may run across pieces. The result goes to sink in pieces of
 // about a quarter megabyte.

@@ -14,7 +14,7 @@ bool usesSpaceWidth(LineStyle style)
 
 } // namespace
 
-QString PlatformLineEnd(const QString &lineEnd, bool keepCrLf)
+QString platformLineEnd(const QString &lineEnd, bool keepCrLf)
 {
     static const QString crLf = QStringLiteral("\r\n");
     if (keepCrLf || !lineEnd.endsWith(crLf))
@@ -24,28 +24,28 @@ QString PlatformLineEnd(const QString &lineEnd, bool keepCrLf)
 
 bool storeKeepsCrLf(const SettingsStore &store)
 {
-    return readSetting(store, Settings::LineBreak) == KeepCrLf;
+    return readStoredText(store, Settings::LineBreak) == KeepCrLf;
 }
 
-QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store)
+QString platformLineEnd(const QString &lineEnd, const SettingsStore &store)
 {
-    return PlatformLineEnd(lineEnd, lineEnd.endsWith(QLatin1StringView("\r\n")) && storeKeepsCrLf(store));
+    return platformLineEnd(lineEnd, lineEnd.endsWith(QLatin1StringView("\r\n")) && storeKeepsCrLf(store));
 }
 
-QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
+QuoteOptions gatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
                                 const QString &lineEnd)
 {
     QuoteOptions options;
     // A list without a selection shows an empty text, and nothing is what the user sees
     // chosen there: no mark and no rule lines, rather than empty rule lines and, with
     // decoration, an empty <font> element before every line.
-    options.Mark = choices.Mark.isEmpty() ? NoneEntry() : choices.Mark;
-    options.Line = choices.Line.isEmpty() ? NoneEntry() : choices.Line;
+    options.Mark = choices.Mark.isEmpty() ? noneEntry() : choices.Mark;
+    options.Line = choices.Line.isEmpty() ? noneEntry() : choices.Line;
     options.Style = choices.Style.value_or(LineStyle::Plain);
     options.Decorate = decorate;
     options.Tags = choices.Tags;
     options.LineEnd = lineEnd;
-    if (options.Line != NoneEntry())
+    if (options.Line != noneEntry())
         options.LineWidth = readInteger(store, Settings::LineWidth);
     if (usesSpaceWidth(options.Style))
         options.SpaceWidth = readInteger(store, Settings::SpaceWidth);

@@ -21,16 +21,16 @@ struct QuoteChoices
 
 // Text that leaves the program uses the desktop's line end: a CR LF at the end of lineEnd
 // becomes LF unless keepCrLf. "<br>" alone stays as it is.
-QString PlatformLineEnd(const QString &lineEnd, bool keepCrLf);
+QString platformLineEnd(const QString &lineEnd, bool keepCrLf);
 // Whether the store's "System"/"LineBreak" asks for CR LF.
 bool storeKeepsCrLf(const SettingsStore &store);
-QString PlatformLineEnd(const QString &lineEnd, const SettingsStore &store);
+QString platformLineEnd(const QString &lineEnd, const SettingsStore &store);
 
 // The options of one run. The widths come from the store, read only when used, and
 // fall back to their defaults when the stored text is no 16-bit whole number. With no
 // line form selected the run quotes plainly rather than producing nothing, and a list
 // without a selection (an empty text) counts as "（なし）".
-QuoteOptions GatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
+QuoteOptions gatherQuoteOptions(const QuoteChoices &choices, const SettingsStore &store, bool decorate,
                                 const QString &lineEnd);
 
 } // namespace pelko

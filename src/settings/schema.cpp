@@ -20,35 +20,35 @@ QStringList defaultRuleLines()
     return {u"_"_s, u"-"_s, u"*"_s, u"="_s};
 }
 
-QString readSetting(const SettingsStore &store, const Setting &setting)
+QString readStoredText(const SettingsStore &store, const Setting &setting)
 {
     return store.ReadSetting(setting.sectionName(), setting.keyName(), setting.defaultValue());
 }
 
-QString readSetting(const SettingsStore &store, const Setting &setting, std::size_t index)
+QString readStoredText(const SettingsStore &store, const Setting &setting, std::size_t index)
 {
     return store.ReadSetting(setting.sectionName(), setting.keyName(index), setting.defaultValue());
 }
 
-void writeSetting(SettingsStore &store, const Setting &setting, const QString &value)
+void writeStoredText(SettingsStore &store, const Setting &setting, const QString &value)
 {
     store.WriteSetting(setting.sectionName(), setting.keyName(), value);
 }
 
-void writeSetting(SettingsStore &store, const Setting &setting, std::size_t index, const QString &value)
+void writeStoredText(SettingsStore &store, const Setting &setting, std::size_t index, const QString &value)
 {
     store.WriteSetting(setting.sectionName(), setting.keyName(index), value);
 }
 
 qint16 defaultInteger(const Setting &setting)
 {
-    return ParseIntegerText(setting.defaultValue()).value_or(0);
+    return parseIntegerText(setting.defaultValue()).value_or(0);
 }
 
 qint16 readInteger(const SettingsStore &store, const Setting &setting)
 {
     const qint16 value =
-        ReadIntegerSetting(store, setting.sectionName(), setting.keyName(), defaultInteger(setting));
+        readUnboundedInteger(store, setting.sectionName(), setting.keyName(), defaultInteger(setting));
     if (value < setting.bounds.minimum || value > setting.bounds.maximum)
         return defaultInteger(setting);
     return value;
@@ -56,8 +56,8 @@ qint16 readInteger(const SettingsStore &store, const Setting &setting)
 
 void writeInteger(SettingsStore &store, const Setting &setting, int value)
 {
-    writeSetting(store, setting,
-                 IntegerText(std::clamp(value, int{setting.bounds.minimum}, int{setting.bounds.maximum})));
+    writeStoredText(store, setting,
+                    integerText(std::clamp(value, int{setting.bounds.minimum}, int{setting.bounds.maximum})));
 }
 
 QString readMarkChoice(const SettingsStore &store)
@@ -70,7 +70,7 @@ QString readMarkChoice(const SettingsStore &store)
 QString readLineChoice(const SettingsStore &store)
 {
     const QString noLine =
-        store.ReadSetting(Settings::LineItem.sectionName(), Settings::LineItem.keyName(0), NoneEntry());
+        store.ReadSetting(Settings::LineItem.sectionName(), Settings::LineItem.keyName(0), noneEntry());
     return store.ReadSetting(Settings::Line.sectionName(), Settings::Line.keyName(), noLine);
 }
 

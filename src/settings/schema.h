@@ -106,10 +106,10 @@ QStringList defaultRuleLines();
 inline constexpr QStringView KeepCrLf = u"CRLF";
 
 // The stored text, or the setting's default when the key is missing.
-QString readSetting(const SettingsStore &store, const Setting &setting);
-QString readSetting(const SettingsStore &store, const Setting &setting, std::size_t index);
-void writeSetting(SettingsStore &store, const Setting &setting, const QString &value);
-void writeSetting(SettingsStore &store, const Setting &setting, std::size_t index, const QString &value);
+QString readStoredText(const SettingsStore &store, const Setting &setting);
+QString readStoredText(const SettingsStore &store, const Setting &setting, std::size_t index);
+void writeStoredText(SettingsStore &store, const Setting &setting, const QString &value);
+void writeStoredText(SettingsStore &store, const Setting &setting, std::size_t index, const QString &value);
 
 // An integer setting: the stored number, or the default when the key is missing, the text is
 // no 16-bit whole number or the number lies outside the setting's bounds.

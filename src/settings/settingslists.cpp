@@ -19,13 +19,13 @@ const QString neverWritten = u"-1"_s;
 void writeItems(SettingsStore &store, const Setting &item, const QStringList &items)
 {
     for (qsizetype i = 0; i < items.size(); ++i)
-        writeSetting(store, item, std::size_t(i + 1), items[i]);
+        writeStoredText(store, item, std::size_t(i + 1), items[i]);
 }
 
 // Keys 0 to the stored count, the none entry first.
 std::optional<QStringList> loadItems(SettingsStore &store, const Setting &item, const Setting &count)
 {
-    const std::optional<qint16> stored = ParseIntegerText(readSetting(store, count));
+    const std::optional<qint16> stored = parseIntegerText(readStoredText(store, count));
     if (!stored)
         return std::nullopt;
     // A negative count would load nothing, not even the none entry that the window needs as
@@ -35,7 +35,7 @@ std::optional<QStringList> loadItems(SettingsStore &store, const Setting &item, 
     QStringList items;
     items.reserve(last + 1);
     for (int i = 0; i <= last; ++i)
-        items.append(readSetting(store, item, std::size_t(i)));
+        items.append(readStoredText(store, item, std::size_t(i)));
     return items;
 }
 
@@ -48,7 +48,7 @@ void rewriteList(SettingsStore &store, const Setting &item, const Setting &count
     store.DeleteSection(item.sectionName());
     writeInteger(store, count, int(items.size()));
     if (item.section == Settings::LineItem.section)
-        writeSetting(store, item, 0, NoneEntry());
+        writeStoredText(store, item, 0, noneEntry());
     writeItems(store, item, items);
 }
 
@@ -57,7 +57,7 @@ void rewriteList(SettingsStore &store, const Setting &item, const Setting &count
 std::optional<QStringList> LoadQuoteMarks(SettingsStore &store)
 {
     using namespace Settings;
-    writeSetting(store, MarkItem, 0, NoneEntry());
+    writeStoredText(store, MarkItem, 0, noneEntry());
     // A count that was never written means a first start.
     if (store.ReadSetting(MarksNo.sectionName(), MarksNo.keyName(), neverWritten) == neverWritten) {
         const QStringList marks = defaultQuoteMarks();
@@ -70,11 +70,11 @@ std::optional<QStringList> LoadQuoteMarks(SettingsStore &store)
 std::optional<QStringList> LoadRuleLines(SettingsStore &store)
 {
     using namespace Settings;
-    writeSetting(store, LineItem, 0, NoneEntry());
+    writeStoredText(store, LineItem, 0, noneEntry());
     // A store of another layout (or none) gets the default rule lines; keys above the
     // defaults stay but are no longer counted.
-    if (readSetting(store, Version) != LayoutVersion) {
-        writeSetting(store, Version, LayoutVersion.toString());
+    if (readStoredText(store, Version) != LayoutVersion) {
+        writeStoredText(store, Version, LayoutVersion.toString());
         const QStringList lines = defaultRuleLines();
         writeItems(store, LineItem, lines);
         writeInteger(store, LinesNo, int(lines.size()));

@@ -24,15 +24,15 @@ StoredChoices readQuoteChoices(const SettingsStore &store)
             break;
         case WindowValue::LineForm: {
             std::optional<LineStyle> &style = *std::get<std::optional<LineStyle> *>(*field);
-            const qsizetype index = LineStyleNames().indexOf(text);
+            const qsizetype index = lineStyleNames().indexOf(text);
             style = index >= 0 ? std::optional(static_cast<LineStyle>(index)) : std::nullopt;
             break;
         }
         case WindowValue::Flag: {
-            std::optional<bool> on = ParseFlagText(text);
+            std::optional<bool> on = parseFlagText(text);
             if (!on) {
                 result.unreadable.append({key.binding->setting, key.key, text});
-                on = ParseFlagText(key.binding->setting->defaultValue());
+                on = parseFlagText(key.binding->setting->defaultValue());
             }
             *std::get<bool *>(*field) = on.value_or(false);
             break;

@@ -25,7 +25,7 @@ bool isDigit(QChar c)
 }
 
 // Texts are kept as written by us or by hand, so readers forgive blanks around a value.
-QStringView trimBlanks(QStringView text)
+QStringView trimSpacesAndTabs(QStringView text)
 {
     while (!text.isEmpty() && isBlank(text.front()))
         text = text.sliced(1);
@@ -45,9 +45,9 @@ qsizetype skipDigits(QStringView text, qsizetype &pos)
 
 } // namespace
 
-std::optional<qint16> ParseIntegerText(const QString &text)
+std::optional<qint16> parseIntegerText(const QString &text)
 {
-    QStringView digits = trimBlanks(text);
+    QStringView digits = trimSpacesAndTabs(text);
     bool negative = false;
     if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
         negative = digits.front() == u'-';
@@ -70,16 +70,16 @@ std::optional<qint16> ParseIntegerText(const QString &text)
     return static_cast<qint16>(negative ? -magnitude : magnitude);
 }
 
-QString IntegerText(int value)
+QString integerText(int value)
 {
     // Whatever a writer passes, the stored text must read back as a 16-bit integer.
     return QString::number(
         std::clamp(value, int{std::numeric_limits<qint16>::min()}, int{std::numeric_limits<qint16>::max()}));
 }
 
-std::optional<float> ParseNumberText(const QString &text)
+std::optional<float> parseNumberText(const QString &text)
 {
-    const QStringView number = trimBlanks(text);
+    const QStringView number = trimSpacesAndTabs(text);
 
     // Decimal notation only: [sign] digits [. digits] [e [sign] digits], at least one digit in
     // the mantissa. This leaves out "inf", "nan", hexadecimal and group separators.
@@ -113,7 +113,7 @@ std::optional<float> ParseNumberText(const QString &text)
     return value;
 }
 
-QString NumberText(float value)
+QString numberText(float value)
 {
     if (value == 0)
         return u"0"_s; // also for -0
@@ -125,22 +125,22 @@ QString NumberText(float value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-std::optional<bool> ParseFlagText(const QString &text)
+std::optional<bool> parseFlagText(const QString &text)
 {
-    const std::optional<qint16> number = ParseIntegerText(text);
+    const std::optional<qint16> number = parseIntegerText(text);
     if (!number)
         return std::nullopt;
     return *number != 0;
 }
 
-QString FlagText(bool on)
+QString flagText(bool on)
 {
     return on ? u"1"_s : u"0"_s;
 }
 
-std::optional<bool> ParseBooleanText(const QString &text)
+std::optional<bool> parseBooleanText(const QString &text)
 {
-    const QStringView word = trimBlanks(text);
+    const QStringView word = trimSpacesAndTabs(text);
     if (word.compare(u"True", Qt::CaseInsensitive) == 0)
         return true;
     if (word.compare(u"False", Qt::CaseInsensitive) == 0)
@@ -148,16 +148,16 @@ std::optional<bool> ParseBooleanText(const QString &text)
     return std::nullopt;
 }
 
-QString BooleanText(bool value)
+QString booleanText(bool value)
 {
     return value ? u"True"_s : u"False"_s;
 }
 
-qint16 ReadIntegerSetting(const SettingsStore &store, const QString &section, const QString &key,
-                          qint16 fallback)
+qint16 readUnboundedInteger(const SettingsStore &store, const QString &section, const QString &key,
+                            qint16 fallback)
 {
     // A missing key reads as the empty text, which does not convert either.
-    return ParseIntegerText(store.ReadSetting(section, key, QString())).value_or(fallback);
+    return parseIntegerText(store.ReadSetting(section, key, QString())).value_or(fallback);
 }
 
 } // namespace pelko

@@ -56,8 +56,8 @@ QString WindowKey::readText(const SettingsStore &store) const
     if (binding->read)
         return binding->read(store);
     if (binding->count > 0)
-        return readSetting(store, *binding->setting, index);
-    return readSetting(store, *binding->setting);
+        return readStoredText(store, *binding->setting, index);
+    return readStoredText(store, *binding->setting);
 }
 
 std::optional<ChoiceField> WindowKey::field(QuoteChoices &choices) const

@@ -36,7 +36,7 @@ struct WindowBinding
     WindowValue value;
     // Where the value goes in the quote choices; null for the window's own position and visibility.
     ChoiceField (*field)(QuoteChoices &choices, std::size_t index) = nullptr;
-    // The stored text, for a key whose default is taken from another one; null: readSetting().
+    // The stored text, for a key whose default is taken from another one; null: readStoredText().
     QString (*read)(const SettingsStore &store) = nullptr;
 };
 

@@ -21,7 +21,7 @@ bool isDigit(QChar c)
 
 } // namespace
 
-QString trimBlanks(QStringView text)
+QString trimSpaces(QStringView text)
 {
     qsizetype start = 0, end = text.size();
     while (start < end && isBlank(text[start]))
@@ -74,7 +74,7 @@ std::optional<NumberCorrection> correctNumberText(const QString &text)
 
 qint16 numberFieldValue(const QString &text, qint16 fallback)
 {
-    const QString digits = trimBlanks(text);
+    const QString digits = trimSpaces(text);
     if (digits.isEmpty())
         return fallback;
     constexpr int largest = std::numeric_limits<qint16>::max();

@@ -11,7 +11,7 @@ namespace pelko {
 
 // Removes half-width (U+0020) and full-width (U+3000) spaces, in any mix, from both ends;
 // tabs and every other character stay.
-QString trimBlanks(QStringView text);
+QString trimSpaces(QStringView text);
 
 // What the number-field check makes of a text. The check takes the trimmed text; an empty
 // text or a lone "0" becomes "1"; a text with any character that is not an ASCII digit

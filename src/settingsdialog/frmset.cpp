@@ -282,9 +282,9 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
 
     // Setting a text runs the check when it changes it; a stored empty text changes
     // nothing, so the check runs once more for it.
-    m_txtLINE->setText(readSetting(m_store, Settings::LineWidth));
+    m_txtLINE->setText(readStoredText(m_store, Settings::LineWidth));
     checkNumberField(m_txtLINE);
-    m_txtSpace->setText(readSetting(m_store, Settings::SpaceWidth));
+    m_txtSpace->setText(readStoredText(m_store, Settings::SpaceWidth));
     checkNumberField(m_txtSpace);
 
     const QKeySequence keys = ShortcutBinding::storedKeys(m_store);
@@ -376,7 +376,7 @@ void frmSET::picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y)
 void frmSET::addItem(QListWidget *list, const QString &prompt)
 {
     // Cancel answers the empty text, which adds nothing either.
-    const QString item = trimBlanks(m_dialogs.inputBox(prompt, u"Pelko"_s, QString(), this));
+    const QString item = trimSpaces(m_dialogs.inputBox(prompt, u"Pelko"_s, QString(), this));
     if (!item.isEmpty())
         list->addItem(item);
 }
@@ -438,7 +438,7 @@ void frmSET::cmdOK_Click()
 void frmSET::save()
 {
     using namespace Settings;
-    writeSetting(m_store, AddCheck, FlagText(m_chkOK->isChecked()));
+    writeStoredText(m_store, AddCheck, flagText(m_chkOK->isChecked()));
 
     SavedLists saved{listItems(m_lstPELKO), listItems(m_lstLINE)};
     RewriteQuoteMarks(m_store, saved.marks);
@@ -458,8 +458,8 @@ void frmSET::save()
 
     // The choices are in effect and stay pending in the store, which saves them at its next
     // save; the user learns now that the file does not hold them yet.
-    if (SaveFailureIsNews(m_store.fileName(), written))
-        m_dialogs.messageBox(SaveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
+    if (saveFailureIsNews(m_store.fileName(), written))
+        m_dialogs.messageBox(saveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
                              Dialogs::Icon::Warning, this);
 }
 

@@ -9,12 +9,13 @@ using namespace Qt::StringLiterals;
 
 QKeySequence ShortcutBinding::storedKeys(const SettingsStore &store)
 {
-    return QKeySequence::fromString(readSetting(store, Settings::QuoteShortcut), QKeySequence::PortableText);
+    return QKeySequence::fromString(readStoredText(store, Settings::QuoteShortcut),
+                                    QKeySequence::PortableText);
 }
 
 void ShortcutBinding::storeKeys(SettingsStore &store, const QKeySequence &keys)
 {
-    writeSetting(store, Settings::QuoteShortcut, keys.toString(QKeySequence::PortableText));
+    writeStoredText(store, Settings::QuoteShortcut, keys.toString(QKeySequence::PortableText));
 }
 
 QString quoteCommandLine()

@@ -293,8 +293,8 @@ void TestCliUtf8::quotedInPiecesAsWhole()
 
         QuoteOptions options;
         options.Style = static_cast<LineStyle>(random.bounded(6));
-        options.Mark = random.bounded(4) == 0 ? NoneEntry() : QStringLiteral("＞");
-        options.Line = random.bounded(2) == 0 ? NoneEntry() : QStringLiteral("-=");
+        options.Mark = random.bounded(4) == 0 ? noneEntry() : QStringLiteral("＞");
+        options.Line = random.bounded(2) == 0 ? noneEntry() : QStringLiteral("-=");
         options.LineWidth = qint16(random.bounded(-1, 4));
         options.SpaceWidth = qint16(random.bounded(0, 4));
         options.Decorate = random.bounded(3) == 0;
@@ -302,7 +302,7 @@ void TestCliUtf8::quotedInPiecesAsWhole()
         options.Tags.TagData[2] = QStringLiteral("#FF0000");
         options.LineEnd = random.bounded(2) == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
         const LineBreakRules rules{random.bounded(2) == 0, random.bounded(2) == 0};
-        const QByteArray whole = QuoteUtf8Text(text, options, rules);
+        const QByteArray whole = quoteUtf8Text(text, options, rules);
 
         QByteArray streamed;
         int sinkCalls = 0;

@@ -51,7 +51,7 @@ const QByteArray PageOpening =
 constexpr char16_t HighSurrogate = 0xD83D; // the first half of 😀
 constexpr char16_t LowSurrogate = 0xDE00;  // its second half
 
-QuoteChoices choices(const QString &mark, const QString &line = NoneEntry(),
+QuoteChoices choices(const QString &mark, const QString &line = noneEntry(),
                      LineStyle style = LineStyle::Plain)
 {
     QuoteChoices c;
@@ -398,7 +398,7 @@ void TestBadInput::oddClipboardTexts()
     m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
     m_clipboard.holdText(text);
 
-    QuoteClipboard(choices(u">"_s, NoneEntry(), LineStyle(style)), m_dialogs, m_clipboard, *m_store);
+    QuoteClipboard(choices(u">"_s, noneEntry(), LineStyle(style)), m_dialogs, m_clipboard, *m_store);
 
     QVERIFY(m_dialogs.messages.isEmpty());
     QCOMPARE(m_clipboard.content.size(), expected.size());
@@ -470,7 +470,7 @@ void TestBadInput::hugeClipboard()
     } else {
         // Every line starts with blanks that the packed form takes away.
         lines = std::make_unique<NumberedLines>(count, u"\u3000 "_s, u"\n"_s);
-        c = choices(u">"_s, NoneEntry(), LineStyle::Packed);
+        c = choices(u">"_s, noneEntry(), LineStyle::Packed);
         prefix = u">"_s;
         suffix = u"\n"_s;
         packedAway = 2;
@@ -521,15 +521,15 @@ void TestBadInput::tooLarge_data()
     // The widest indentation on a short text of many lines: over 2^31 code units.
     const QString manyLines = u"\n"_s.repeated(70000);
     const QStringList widest{u"System/SpaceWidth=32767"_s};
-    QTest::newRow("quote, widest indentation") << false << widest << NoneEntry() << manyLines;
-    QTest::newRow("test page, widest indentation") << true << widest << NoneEntry() << manyLines;
+    QTest::newRow("quote, widest indentation") << false << widest << noneEntry() << manyLines;
+    QTest::newRow("test page, widest indentation") << true << widest << noneEntry() << manyLines;
     // The widest rule line of a long rule text: two rule lines of 1.15 * 10^9 code units each.
     const QStringList widestRule{u"System/LineWidth=32767"_s};
     const QString longRule(35000, u'=');
     QTest::newRow("quote, widest rule line") << false << widestRule << longRule << u"abc"_s;
     QTest::newRow("test page, widest rule line") << true << widestRule << longRule << u"abc"_s;
     // 3.4 * 10^10 code units: more than any memory, not to be tried at all.
-    QTest::newRow("quote, beyond any memory") << false << widest << NoneEntry() << u"\n"_s.repeated(1 << 20);
+    QTest::newRow("quote, beyond any memory") << false << widest << noneEntry() << u"\n"_s.repeated(1 << 20);
 }
 
 void TestBadInput::tooLarge()
@@ -572,15 +572,15 @@ void TestBadInput::sizeBound_data()
 
     const QString mixed = u"a\r\n\r\nb\rc\n\n \u3000d\r"_s;
     const int plain = int(LineStyle::Plain);
-    QTest::newRow("one character") << u"x"_s << NoneEntry() << 40 << plain << 5 << false;
-    QTest::newRow("only line ends") << u"\r\n\r\n\n\r"_s << NoneEntry() << 40 << plain << 5 << false;
+    QTest::newRow("one character") << u"x"_s << noneEntry() << 40 << plain << 5 << false;
+    QTest::newRow("only line ends") << u"\r\n\r\n\n\r"_s << noneEntry() << 40 << plain << 5 << false;
     QTest::newRow("mixed, rule lines") << mixed << u"-="_s << 3 << plain << 5 << false;
     QTest::newRow("mixed, rule width below 1") << mixed << u"-"_s << -7 << plain << 5 << false;
     QTest::newRow("mixed, widest rule") << mixed << u"~"_s << 32767 << plain << 5 << false;
     QTest::newRow("mixed, space form, decorated")
         << mixed << u"_"_s << 2 << int(LineStyle::SpacePacked) << 9 << true;
     QTest::newRow("mixed, widest indentation")
-        << mixed << NoneEntry() << 40 << int(LineStyle::Space) << 32767 << true;
+        << mixed << noneEntry() << 40 << int(LineStyle::Space) << 32767 << true;
 }
 
 void TestBadInput::sizeBound()
@@ -602,7 +602,7 @@ void TestBadInput::sizeBound()
     options.Tags.TagB = {true, true, true};
     options.LineEnd = u"<br>\n"_s;
 
-    QVERIFY(QuotationSizeBound(text, options) >= QuoteText(text, options, PlatformTextRules).size());
+    QVERIFY(quotationSizeBound(text, options) >= QuoteText(text, options, PlatformTextRules).size());
 }
 
 void TestBadInput::outOfMemory()
@@ -660,7 +660,7 @@ void TestBadInput::busyCursor()
     if (!text.isEmpty())
         m_clipboard.holdText(text);
     QVERIFY(!QGuiApplication::overrideCursor());
-    const QuoteChoices c = choices(u">"_s, NoneEntry(), LineStyle::Space);
+    const QuoteChoices c = choices(u">"_s, noneEntry(), LineStyle::Space);
 
     if (testPage)
         ShowTestPage(c, m_dialogs, m_clipboard, m_shell, *m_store);
@@ -768,7 +768,7 @@ void TestBadInput::storedValues()
     QCOMPARE(f.clipboard.content, expected);
     QCOMPARE(f.dialogs.messages.size(), confirmed ? 1 : 0);
     if (confirmed)
-        QCOMPARE(f.dialogs.messages[0].prompt, QuotedMessage());
+        QCOMPARE(f.dialogs.messages[0].prompt, quotedMessage());
 }
 
 void TestBadInput::longestLists()
@@ -903,7 +903,7 @@ void TestBadInput::hugeClipboardThroughWindow()
 
     checkQuotedLines(f.clipboard.content, lines, QString(), u">"_s, u"\n"_s, u">\n"_s);
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].prompt, QuotedMessage());
+    QCOMPARE(f.dialogs.messages[0].prompt, quotedMessage());
     // No widget holds the text afterwards, where it would slow down every later event.
     QVERIFY(f.child<QPlainTextEdit>(u"txtMAIN"_s)->document()->isEmpty());
     QCOMPARE(overrideCursorShape(), std::nullopt);
@@ -977,7 +977,7 @@ void TestBadInput::unusableConfigFolder()
     QCOMPARE(f.clipboard.content, kind == u"under a file" ? u">a\n"_s : u"<font color=\"red\">></font>a\n"_s);
     // The quote, then, at the close, the settings that could not be saved.
     QCOMPARE(f.dialogs.messages.size(), 2);
-    QCOMPARE(f.dialogs.messages[0].prompt, QuotedMessage());
+    QCOMPARE(f.dialogs.messages[0].prompt, quotedMessage());
     QCOMPARE(f.dialogs.messages[1].prompt, u"設定を保存できませんでした。\n%1"_s.arg(file));
     if (kind == u"under a file") {
         QVERIFY(!saved);

@@ -88,7 +88,7 @@ void TestQuoteCommand::nothingToQuote()
     if (emptyText)
         m_clipboard.holdText(QString());
 
-    QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+    QuoteClipboard(choices(u">"_s, noneEntry(), 0), m_dialogs, m_clipboard, *m_store);
 
     QCOMPARE(m_dialogs.messages.size(), 1);
     QCOMPARE(m_dialogs.messages[0].prompt, u"クリップボードに格納されているデータが無効です。"_s);
@@ -112,9 +112,9 @@ void TestQuoteCommand::readFailures_data()
     QTest::newRow("the owner ended in the middle")
         << ClipboardProblem::OwnerGone << QuoteOutcome::OwnerGone << OwnerGoneMessage();
     QTest::newRow("too large to be quoted")
-        << ClipboardProblem::TooLarge << QuoteOutcome::TooLarge << TooLargeMessage();
+        << ClipboardProblem::TooLarge << QuoteOutcome::TooLarge << tooLargeMessage();
     QTest::newRow("needs the focus") << ClipboardProblem::NeedsFocus << QuoteOutcome::EmptyClipboard
-                                     << NeedsFocusMessage();
+                                     << needsFocusMessage();
     // A second click while the first run waits for the clipboard: no second box.
     QTest::newRow("another read under way") << ClipboardProblem::Busy << QuoteOutcome::Busy << QString();
     QTest::newRow("the program is ending")
@@ -131,7 +131,7 @@ void TestQuoteCommand::readFailures()
     m_clipboard.readProblem = problem;
 
     std::optional<QuoteOutcome> decided;
-    const QuoteOutcome result = QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard,
+    const QuoteOutcome result = QuoteClipboard(choices(u">"_s, noneEntry(), 0), m_dialogs, m_clipboard,
                                                *m_store, [&](QuoteOutcome told) {
                                                    QVERIFY(m_dialogs.messages.isEmpty());
                                                    decided = told;
@@ -150,7 +150,7 @@ void TestQuoteCommand::readFailures()
         QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
     }
     // A failed read is not called an empty clipboard, nor the other way round.
-    QCOMPARE(message == InvalidClipboardMessage(),
+    QCOMPARE(message == invalidClipboardMessage(),
              problem == ClipboardProblem::NoText || problem == ClipboardProblem::InvalidText);
 }
 
@@ -163,7 +163,7 @@ void TestQuoteCommand::quotes_data()
     QTest::addColumn<QStringList>("settings");
     QTest::addColumn<QString>("expected");
 
-    const QString none = NoneEntry();
+    const QString none = noneEntry();
     QTest::newRow("one blank is text") << u" "_s << u">"_s << none << 0 << QStringList() << u"> \n"_s;
     QTest::newRow("LF separates lines")
         << u"abc\ndef"_s << u">"_s << none << 0 << QStringList() << u">abc\n>def\n"_s;
@@ -265,7 +265,7 @@ void TestQuoteCommand::confirmation()
         m_store->WriteSetting(u"System"_s, u"AddCheck"_s, addCheck);
     m_clipboard.holdText(u"abc"_s);
 
-    QuoteClipboard(choices(u">"_s, NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+    QuoteClipboard(choices(u">"_s, noneEntry(), 0), m_dialogs, m_clipboard, *m_store);
 
     QCOMPARE(m_clipboard.content, u">abc\n"_s);
     QCOMPARE(m_dialogs.messages.size(), confirmed ? 1 : 0);
@@ -281,7 +281,7 @@ void TestQuoteCommand::replacesEveryFormat()
     m_clipboard.holdText(u"abc"_s);
     m_clipboard.hasPicture = true;
 
-    QuoteClipboard(choices(NoneEntry(), NoneEntry(), 0), m_dialogs, m_clipboard, *m_store);
+    QuoteClipboard(choices(noneEntry(), noneEntry(), 0), m_dialogs, m_clipboard, *m_store);
 
     QCOMPARE(m_clipboard.calls, (QStringList{u"text"_s, u"clear"_s, u"setText"_s}));
     QVERIFY(!m_clipboard.hasPicture);

@@ -179,7 +179,7 @@ void TestTestPage::pageBytes()
     m_clipboard.hasPicture = true;
     QuoteChoices choices;
     choices.Mark = u">"_s;
-    choices.Line = NoneEntry();
+    choices.Line = noneEntry();
     choices.Style = LineStyle::Plain;
     choices.Decorate = decorate;
     choices.Tags.TagB[2] = bold;
@@ -200,7 +200,7 @@ void TestTestPage::pageBytes()
 void TestTestPage::privateFolderAndFile()
 {
     m_clipboard.holdText(u"abc"_s);
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     const QString folder = defaultTestPageFolder();
     QCOMPARE(mode(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -224,7 +224,7 @@ void TestTestPage::replacesPageOfLastRun()
     QFile::setPermissions(path, QFileDevice::Permissions(0x6644));
     m_clipboard.holdText(u"new"_s);
 
-    run(QuoteChoices{NoneEntry(), NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{noneEntry(), noneEntry(), LineStyle::Plain, false, {}});
 
     QCOMPARE(readAll(path), page("new<br>\r\n"));
     QCOMPARE(mode(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -237,7 +237,7 @@ void TestTestPage::chosenFolder()
     m_store->WriteSetting(u"System"_s, u"TestPageFolder"_s, folder);
     m_clipboard.holdText(u"abc"_s);
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     QCOMPARE(readAll(folder + u"/pelkotest.html"_s), page(">abc<br>\r\n"));
     QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(folder + u"/pelkotest.html"_s)});
@@ -248,7 +248,7 @@ void TestTestPage::emptyClipboard()
 {
     m_clipboard.holdPictureOnly();
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     QCOMPARE(m_dialogs.messages.size(), 1);
     QCOMPARE(m_dialogs.messages[0].prompt, u"クリップボードに格納されているデータが無効です。"_s);
@@ -265,10 +265,10 @@ void TestTestPage::failedRead_data()
 
     QTest::newRow("no text") << ClipboardProblem::NoText
                              << u"クリップボードに格納されているデータが無効です。"_s;
-    QTest::newRow("invalid text") << ClipboardProblem::InvalidText << InvalidClipboardMessage();
+    QTest::newRow("invalid text") << ClipboardProblem::InvalidText << invalidClipboardMessage();
     QTest::newRow("no answer") << ClipboardProblem::NoAnswer << NoAnswerMessage();
     QTest::newRow("owner gone") << ClipboardProblem::OwnerGone << OwnerGoneMessage();
-    QTest::newRow("too large") << ClipboardProblem::TooLarge << TooLargeMessage();
+    QTest::newRow("too large") << ClipboardProblem::TooLarge << tooLargeMessage();
     QTest::newRow("read under way") << ClipboardProblem::Busy << QString();
     QTest::newRow("program ending") << ClipboardProblem::Interrupted << QString();
 }
@@ -281,7 +281,7 @@ void TestTestPage::failedRead()
     m_clipboard.holdText(u"text the read never gets"_s);
     m_clipboard.readProblem = problem;
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     if (message.isEmpty()) {
         QVERIFY(m_dialogs.messages.isEmpty());
@@ -305,7 +305,7 @@ void TestTestPage::unwritablePage()
     m_store->WriteSetting(u"System"_s, u"TestPageFolder"_s, blocker + u"/pages"_s);
     m_clipboard.holdText(u"abc"_s);
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY(m_dialogs.messages[0].prompt.contains(blocker + u"/pages/pelkotest.html"_s));
@@ -320,7 +320,7 @@ void TestTestPage::pageThatCannotBeOpened()
     m_shell.succeeds = false;
     m_clipboard.holdText(u"abc"_s);
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     const QString path = defaultTestPageFolder() + u"/pelkotest.html"_s;
     QCOMPARE(m_shell.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
@@ -345,7 +345,7 @@ void TestTestPage::linkAtPageName()
     QVERIFY(QFile::link(precious, path));
     m_clipboard.holdText(u"abc"_s);
 
-    run(QuoteChoices{u">"_s, NoneEntry(), LineStyle::Plain, false, {}});
+    run(QuoteChoices{u">"_s, noneEntry(), LineStyle::Plain, false, {}});
 
     QVERIFY(m_dialogs.messages.isEmpty());
     QCOMPARE(readAll(precious), QByteArray("the user's own file"));
@@ -402,7 +402,7 @@ void TestTestPage::folderOthersCanWrite()
     QTest::mouseClick(f.child<QWidget>(u"cmdTest"_s), Qt::LeftButton);
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].prompt, TestPageUnsafeFolderMessage(path));
+    QCOMPARE(f.dialogs.messages[0].prompt, testPageUnsafeFolderMessage(path));
     QVERIFY(f.dialogs.messages[0].prompt.endsWith(u"\n"_s + path));
     QCOMPARE(f.dialogs.messages[0].icon, Dialogs::Icon::Warning);
     QVERIFY(f.shell.opened.isEmpty());

@@ -106,7 +106,7 @@ void TestDesktopClipboard::focusMessage_data()
 {
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("refused read") << true << NeedsFocusMessage();
+    QTest::newRow("refused read") << true << needsFocusMessage();
     QTest::newRow("empty clipboard") << false << u"クリップボードに格納されているデータが無効です。"_s;
 }
 
@@ -130,8 +130,8 @@ void TestDesktopClipboard::focusMessage()
     // Nothing was put on the clipboard.
     QCOMPARE(clipboard.calls, QStringList{u"text"_s});
     // The message says what happened and what to do.
-    QVERIFY(NeedsFocusMessage().contains(u"アクティブ"_s));
-    QVERIFY(NeedsFocusMessage().contains(u"pelko --quote"_s));
+    QVERIFY(needsFocusMessage().contains(u"アクティブ"_s));
+    QVERIFY(needsFocusMessage().contains(u"pelko --quote"_s));
 }
 
 #ifdef PELKO_WAYLAND_DATA_CONTROL

@@ -115,9 +115,9 @@ void TestTrayHosts::noHostToldOnce()
     clickToTray(f);
     QVERIFY(w.isVisible());
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].prompt, frmMAIN::NoTrayMessage());
+    QCOMPARE(f.dialogs.messages[0].prompt, frmMAIN::noTrayMessage());
     QCOMPARE(f.dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
-    QVERIFY(frmMAIN::NoTrayMessage().contains(u"タスクトレイ"_s));
+    QVERIFY(frmMAIN::noTrayMessage().contains(u"タスクトレイ"_s));
 
     clickToTray(f);
     QVERIFY(w.isVisible());

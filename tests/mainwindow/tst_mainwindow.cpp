@@ -149,7 +149,7 @@ void TestMainWindow::firstStart()
     QCOMPARE(marks->currentText(), u">"_s);
     QCOMPARE(items(lines), DefaultLines);
     QCOMPARE(lines->currentText(), u"（なし）"_s);
-    QCOMPARE(items(style), LineStyleNames());
+    QCOMPARE(items(style), lineStyleNames());
     QCOMPARE(style->currentIndex(), 0);
 
     QVERIFY(!f.child<QCheckBox>(u"chkTag"_s)->isChecked());

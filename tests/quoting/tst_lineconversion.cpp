@@ -150,7 +150,7 @@ void TestLineConversion::styleTable_data()
     };
     for (const auto &row : rows) {
         QTest::addRow("%s, no rule", row.name)
-            << row.style << NoneEntry() << expand(QString::fromUtf16(row.noRule));
+            << row.style << noneEntry() << expand(QString::fromUtf16(row.noRule));
         QTest::addRow("%s, rule", row.name)
             << row.style << u"-"_s << expand(QString::fromUtf16(row.withRule));
     }
@@ -172,7 +172,7 @@ void TestLineConversion::decoratedTable_data()
     QTest::addColumn<QuoteOptions>("options");
     QTest::addColumn<QString>("expected");
 
-    QuoteOptions base = exampleOptions(LineStyle::Plain, NoneEntry());
+    QuoteOptions base = exampleOptions(LineStyle::Plain, noneEntry());
     base.Decorate = true;
     base.Tags.TagData[0] = u"red"_s;
     base.Tags.TagB[2] = true;
@@ -205,7 +205,7 @@ void TestLineConversion::decoratedTable_data()
         << expand(
                u"<font color=\"red\">></font><b>abc</b><br>{CRLF}<font color=\"red\">></font><b> def</b><br>{CRLF}"_s);
     o = base;
-    o.Mark = NoneEntry();
+    o.Mark = noneEntry();
     QTest::newRow("no mark writes no mark decoration") << o << expand(u"<b>abc</b>{CRLF}<b> def</b>{CRLF}"_s);
 }
 
@@ -216,7 +216,7 @@ void TestLineConversion::decoratedTable()
 
     QCOMPARE(QuoteLines(exampleLines, options), expected);
     QCOMPARE(QuoteText(u"abc\r\n def"_s, options), expected);
-    QCOMPARE(QuoteUtf8Text(u"abc\n def\n"_s.toUtf8(), options, PosixTextFileRules), expected.toUtf8());
+    QCOMPARE(quoteUtf8Text(u"abc\n def\n"_s.toUtf8(), options, PosixTextFileRules), expected.toUtf8());
 }
 
 void TestLineConversion::options_data()
@@ -227,14 +227,14 @@ void TestLineConversion::options_data()
 
     QuoteOptions plain;
     plain.Mark = u">"_s;
-    plain.Line = NoneEntry();
+    plain.Line = noneEntry();
 
     QTest::newRow("empty line still quoted") << u"a\r\n\r\nb"_s << plain << u">a\r\n>\r\n>b\r\n"_s;
     QTest::newRow("trailing line break adds a quoted empty line") << u"a\r\n"_s << plain << u">a\r\n>\r\n"_s;
     QTest::newRow("LF-separated text is one line") << u"a\nb\nc"_s << plain << u">a\nb\nc\r\n"_s;
 
     QuoteOptions bare = plain;
-    bare.Mark = NoneEntry();
+    bare.Mark = noneEntry();
     QTest::newRow("no mark, no rule: lines joined by CR LF")
         << u"x\ry\r\nz"_s << bare << u"x\r\ny\r\nz\r\n"_s;
 
@@ -341,8 +341,8 @@ public:
     QuoteOptions options()
     {
         QuoteOptions o;
-        o.Mark = piece({NoneEntry(), u">"_s, u">>"_s, u"＞"_s, u" | "_s});
-        o.Line = piece({NoneEntry(), u"_"_s, u"-="_s, u"＊"_s});
+        o.Mark = piece({noneEntry(), u">"_s, u">>"_s, u"＞"_s, u" | "_s});
+        o.Line = piece({noneEntry(), u"_"_s, u"-="_s, u"＊"_s});
         o.LineWidth = qint16(bounded(7) - 2);
         o.SpaceWidth = qint16(bounded(7) - 2);
         o.Style = static_cast<LineStyle>(bounded(6));
@@ -392,7 +392,7 @@ void TestLineConversion::utf8EqualsUtf16OnRandomInput()
         const QString text = random.text();
         const QuoteOptions options = random.options();
         const LineBreakRules rules = random.rules();
-        if (QuoteUtf8Text(text.toUtf8(), options, rules) != QuoteText(text, options, rules).toUtf8())
+        if (quoteUtf8Text(text.toUtf8(), options, rules) != QuoteText(text, options, rules).toUtf8())
             QFAIL(qPrintable(u"UTF-8 result differs for %1"_s.arg(
                 QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
     }
@@ -403,14 +403,14 @@ void TestLineConversion::utf8PackedStylesTrimFullWidthSpaces()
     // U+3000 is E3 80 80; its neighbours E3 80 81 (、) and E3 81 80 must stay.
     QuoteOptions o;
     o.Mark = u">"_s;
-    o.Line = NoneEntry();
+    o.Line = noneEntry();
     o.Style = LineStyle::SpacePacked;
     o.SpaceWidth = 2;
     o.LineEnd = u"\n"_s;
     const QByteArray input = "\xE3\x80\x80 \xE3\x80\x80x\n\xE3\x80\x81y\n\xE3\x81\x80z\n\xE3\x80";
     const QByteArray expected = "\xE3\x80\x80>x\n\xE3\x80\x80>\xE3\x80\x81y\n\xE3\x80\x80>\xE3\x81\x80z\n"
                                 "\xE3\x80\x80>\xE3\x80\n";
-    QCOMPARE(QuoteUtf8Text(input, o, PosixTextFileRules), expected);
+    QCOMPARE(quoteUtf8Text(input, o, PosixTextFileRules), expected);
 }
 
 namespace {
@@ -419,7 +419,7 @@ QByteArray quoteThroughSink(QByteArrayView input, const QuoteOptions &options, i
 {
     QByteArray streamed;
     int pieces = 0;
-    const bool ok = QuoteUtf8Text(input, options, PosixTextFileRules, [&](QByteArrayView piece) {
+    const bool ok = quoteUtf8Text(input, options, PosixTextFileRules, [&](QByteArrayView piece) {
         ++pieces;
         streamed += piece;
         return true;
@@ -465,7 +465,7 @@ void TestLineConversion::streamingEqualsWhole()
     o.LineWidth = 4;
     o.LineEnd = u"\n"_s;
     int pieces = 0;
-    QCOMPARE(quoteThroughSink(input, o, &pieces), QuoteUtf8Text(input, o, PosixTextFileRules));
+    QCOMPARE(quoteThroughSink(input, o, &pieces), quoteUtf8Text(input, o, PosixTextFileRules));
     QVERIFY2(pieces >= minimumPieces, qPrintable(QString::number(pieces)));
 }
 
@@ -473,13 +473,13 @@ void TestLineConversion::streamingStopsWhenTheSinkFails()
 {
     QuoteOptions o;
     o.Mark = u">"_s;
-    o.Line = NoneEntry();
+    o.Line = noneEntry();
     o.LineEnd = u"\n"_s;
     QByteArray input;
     for (int i = 0; i < 200000; ++i)
         input += "some text\n";
     int calls = 0;
-    const bool ok = QuoteUtf8Text(input, o, PosixTextFileRules, [&](QByteArrayView) { return ++calls < 2; });
+    const bool ok = quoteUtf8Text(input, o, PosixTextFileRules, [&](QByteArrayView) { return ++calls < 2; });
     QVERIFY(!ok);
     QCOMPARE(calls, 2);
 }
@@ -586,7 +586,7 @@ void TestLineConversion::resultHoldsLittleSpareRoom()
         QCOMPARE(whole, QuoteLines(SplitSourceText(text, rules), o));
         QVERIFY2(roomBeyond(whole, whole.size()) <= SpareBytes,
                  describeRoom("UTF-16", whole, whole.size()).constData());
-        const QByteArray wholeUtf8 = QuoteUtf8Text(utf8, o, rules);
+        const QByteArray wholeUtf8 = quoteUtf8Text(utf8, o, rules);
         QCOMPARE(wholeUtf8, whole.toUtf8());
         QVERIFY2(roomBeyond(wholeUtf8, wholeUtf8.size()) <= SpareBytes,
                  describeRoom("UTF-8", wholeUtf8, wholeUtf8.size()).constData());
@@ -597,7 +597,7 @@ void TestLineConversion::resultHoldsLittleSpareRoom()
         QCOMPARE(packed, QuoteLines(SplitSourceText(text, rules), o));
         QVERIFY2(roomBeyond(packed, whole.size()) <= SpareBytes,
                  describeRoom("UTF-16 packed", packed, whole.size()).constData());
-        const QByteArray packedUtf8 = QuoteUtf8Text(utf8, o, rules);
+        const QByteArray packedUtf8 = quoteUtf8Text(utf8, o, rules);
         QCOMPARE(packedUtf8, packed.toUtf8());
         QVERIFY2(roomBeyond(packedUtf8, wholeUtf8.size()) <= SpareBytes,
                  describeRoom("UTF-8 packed", packedUtf8, wholeUtf8.size()).constData());
@@ -616,7 +616,7 @@ void TestLineConversion::packingGivesBackLargeRemovals()
         QCOMPARE(packed, QuoteLines(SplitSourceText(text), o));
         QVERIFY2(roomBeyond(packed, packed.size()) <= SpareBytes,
                  describeRoom("UTF-16", packed, packed.size()).constData());
-        const QByteArray packedUtf8 = QuoteUtf8Text(utf8, o, LineBreakRules{});
+        const QByteArray packedUtf8 = quoteUtf8Text(utf8, o, LineBreakRules{});
         QCOMPARE(packedUtf8, packed.toUtf8());
         QVERIFY2(roomBeyond(packedUtf8, packedUtf8.size()) <= SpareBytes,
                  describeRoom("UTF-8", packedUtf8, packedUtf8.size()).constData());
@@ -625,9 +625,9 @@ void TestLineConversion::packingGivesBackLargeRemovals()
 
 void TestLineConversion::styleNames()
 {
-    QCOMPARE(LineStyleNames(), (QStringList{u"普通"_s, u"前詰め"_s, u"タブ"_s, u"タブ／前詰め"_s, u"空白"_s,
+    QCOMPARE(lineStyleNames(), (QStringList{u"普通"_s, u"前詰め"_s, u"タブ"_s, u"タブ／前詰め"_s, u"空白"_s,
                                             u"空白／前詰め"_s}));
-    QCOMPARE(NoneEntry(), u"（なし）"_s);
+    QCOMPARE(noneEntry(), u"（なし）"_s);
 }
 
 QTEST_GUILESS_MAIN(TestLineConversion)

@@ -119,7 +119,7 @@ void TestSchema::defaultsReadInTheirForm()
     case ValueForm::Text:
         break;
     case ValueForm::Integer: {
-        const std::optional<qint16> value = ParseIntegerText(text);
+        const std::optional<qint16> value = parseIntegerText(text);
         QVERIFY(value);
         QVERIFY(*value >= setting.bounds.minimum && *value <= setting.bounds.maximum);
         QCOMPARE(defaultInteger(setting), *value);
@@ -127,16 +127,16 @@ void TestSchema::defaultsReadInTheirForm()
         break;
     }
     case ValueForm::Number:
-        QVERIFY(ParseNumberText(text));
+        QVERIFY(parseNumberText(text));
         break;
     case ValueForm::Flag:
-        QVERIFY(ParseFlagText(text));
+        QVERIFY(parseFlagText(text));
         break;
     case ValueForm::Boolean:
-        QVERIFY(ParseBooleanText(text));
+        QVERIFY(parseBooleanText(text));
         break;
     }
-    QCOMPARE(readSetting(*m_store, setting), text);
+    QCOMPARE(readStoredText(*m_store, setting), text);
 }
 
 void TestSchema::keysAreDistinct()
@@ -181,7 +181,7 @@ void TestSchema::boundedInteger()
     QFETCH(int, expected);
     constexpr Setting width{Section::System, u"Width", u"7", ValueForm::Integer, {1, 10}};
     if (!stored.isNull())
-        writeSetting(*m_store, width, stored);
+        writeStoredText(*m_store, width, stored);
     QCOMPARE(int{readInteger(*m_store, width)}, expected);
 }
 
@@ -440,8 +440,8 @@ void TestSchema::platformLineEnd()
     QFETCH(QStringList, stored);
     QFETCH(QString, expected);
     test::writeStoreEntries(*m_store, stored);
-    QCOMPARE(PlatformLineEnd(lineEnd, *m_store), expected);
-    QCOMPARE(PlatformLineEnd(lineEnd, storeKeepsCrLf(*m_store)), expected);
+    QCOMPARE(pelko::platformLineEnd(lineEnd, *m_store), expected);
+    QCOMPARE(pelko::platformLineEnd(lineEnd, storeKeepsCrLf(*m_store)), expected);
 }
 
 void TestSchema::filterEmptyChoiceIsNone_data()

@@ -31,8 +31,8 @@ private slots:
     void parseBooleanText_data();
     void parseBooleanText();
     void writtenFlagsAndBooleans();
-    void readIntegerSetting_data();
-    void readIntegerSetting();
+    void readUnboundedInteger_data();
+    void readUnboundedInteger();
 };
 
 namespace {
@@ -96,7 +96,7 @@ void TestValueForms::parseIntegerText()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
-    const std::optional<qint16> value = ParseIntegerText(text);
+    const std::optional<qint16> value = pelko::parseIntegerText(text);
     if (expected == invalid) {
         QVERIFY2(!value, qPrintable(u"converted to %1"_s.arg(value.value_or(0))));
     } else {
@@ -125,14 +125,14 @@ void TestValueForms::integerText()
 {
     QFETCH(int, value);
     QFETCH(QString, expected);
-    QCOMPARE(IntegerText(value), expected);
+    QCOMPARE(pelko::integerText(value), expected);
 }
 
 void TestValueForms::integerTextRoundTrip()
 {
     for (int value = std::numeric_limits<qint16>::min(); value <= std::numeric_limits<qint16>::max();
          ++value) {
-        const std::optional<qint16> back = ParseIntegerText(IntegerText(value));
+        const std::optional<qint16> back = pelko::parseIntegerText(pelko::integerText(value));
         if (!back || *back != value)
             QFAIL(qPrintable(u"%1 does not come back"_s.arg(value)));
     }
@@ -184,7 +184,7 @@ void TestValueForms::parseNumberText()
     QFETCH(QString, text);
     QFETCH(bool, converts);
     QFETCH(float, expected);
-    const std::optional<float> value = ParseNumberText(text);
+    const std::optional<float> value = pelko::parseNumberText(text);
     QCOMPARE(value.has_value(), converts);
     if (converts)
         QCOMPARE(*value, expected);
@@ -211,7 +211,7 @@ void TestValueForms::numberText()
 {
     QFETCH(float, value);
     QFETCH(QString, expected);
-    QCOMPARE(NumberText(value), expected);
+    QCOMPARE(pelko::numberText(value), expected);
 }
 
 void TestValueForms::numberTextRoundTrip()
@@ -230,8 +230,8 @@ void TestValueForms::numberTextRoundTrip()
             values.append(value);
     }
     for (const float value : values) {
-        const QString text = NumberText(value);
-        const std::optional<float> back = ParseNumberText(text);
+        const QString text = pelko::numberText(value);
+        const std::optional<float> back = pelko::parseNumberText(text);
         if (!back || !(sameBits(*back, value) || (value == 0 && *back == 0)))
             QFAIL(qPrintable(u"%1 (%2) does not come back"_s.arg(text).arg(double(value), 0, 'g', 17)));
         if (value == std::floor(value) && std::fabs(value) < 1e6f && text.contains(u'.'))
@@ -260,7 +260,7 @@ void TestValueForms::parseFlagText()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
-    const std::optional<bool> flag = ParseFlagText(text);
+    const std::optional<bool> flag = pelko::parseFlagText(text);
     QCOMPARE(flag ? int{*flag} : -1, expected);
 }
 
@@ -288,23 +288,23 @@ void TestValueForms::parseBooleanText()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
-    const std::optional<bool> value = ParseBooleanText(text);
+    const std::optional<bool> value = pelko::parseBooleanText(text);
     QCOMPARE(value ? int{*value} : -1, expected);
 }
 
 void TestValueForms::writtenFlagsAndBooleans()
 {
-    QCOMPARE(FlagText(true), u"1"_s);
-    QCOMPARE(FlagText(false), u"0"_s);
-    QCOMPARE(BooleanText(true), u"True"_s);
-    QCOMPARE(BooleanText(false), u"False"_s);
+    QCOMPARE(pelko::flagText(true), u"1"_s);
+    QCOMPARE(pelko::flagText(false), u"0"_s);
+    QCOMPARE(pelko::booleanText(true), u"True"_s);
+    QCOMPARE(pelko::booleanText(false), u"False"_s);
     for (const bool on : {false, true}) {
-        QCOMPARE(ParseFlagText(FlagText(on)), std::optional<bool>(on));
-        QCOMPARE(ParseBooleanText(BooleanText(on)), std::optional<bool>(on));
+        QCOMPARE(pelko::parseFlagText(pelko::flagText(on)), std::optional<bool>(on));
+        QCOMPARE(pelko::parseBooleanText(pelko::booleanText(on)), std::optional<bool>(on));
     }
 }
 
-void TestValueForms::readIntegerSetting_data()
+void TestValueForms::readUnboundedInteger_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("expected");
@@ -321,7 +321,7 @@ void TestValueForms::readIntegerSetting_data()
     QTest::newRow("fraction") << u"Fraction"_s << 40;
 }
 
-void TestValueForms::readIntegerSetting()
+void TestValueForms::readUnboundedInteger()
 {
     QFETCH(QString, key);
     QFETCH(int, expected);
@@ -338,9 +338,9 @@ void TestValueForms::readIntegerSetting()
     store.WriteSetting(system, u"Huge"_s, u"40000"_s);
     store.WriteSetting(system, u"Fraction"_s, u"7.5"_s);
 
-    QCOMPARE(int{pelko::ReadIntegerSetting(store, system, key, 40)}, expected);
+    QCOMPARE(int{pelko::readUnboundedInteger(store, system, key, 40)}, expected);
     // The section must match as well.
-    QCOMPARE(int{pelko::ReadIntegerSetting(store, u"Window"_s, key, 40)}, 40);
+    QCOMPARE(int{pelko::readUnboundedInteger(store, u"Window"_s, key, 40)}, 40);
 }
 
 QTEST_GUILESS_MAIN(TestValueForms)
