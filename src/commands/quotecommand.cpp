@@ -66,9 +66,9 @@ ReadFailure readFailure(ClipboardProblem problem)
     case ClipboardProblem::NeedsFocus:
         return {QuoteOutcome::EmptyClipboard, needsFocusMessage()};
     case ClipboardProblem::NoAnswer:
-        return {QuoteOutcome::NoAnswer, NoAnswerMessage()};
+        return {QuoteOutcome::NoAnswer, noAnswerMessage()};
     case ClipboardProblem::OwnerGone:
-        return {QuoteOutcome::OwnerGone, OwnerGoneMessage()};
+        return {QuoteOutcome::OwnerGone, ownerGoneMessage()};
     case ClipboardProblem::InvalidText:
         return {QuoteOutcome::InvalidText, invalidClipboardMessage()};
     case ClipboardProblem::TooLarge:
@@ -116,13 +116,13 @@ QString needsFocusMessage()
         "デスクトップの設定で登録してください。");
 }
 
-QString NoAnswerMessage()
+QString noAnswerMessage()
 {
     return QStringLiteral(
         "クリップボードのデータを持っているプログラムが応答しないため、引用できませんでした。");
 }
 
-QString OwnerGoneMessage()
+QString ownerGoneMessage()
 {
     return QStringLiteral(
         "クリップボードのデータを持っているプログラムが受け渡しの途中で終了したため、引用できませんでした。");

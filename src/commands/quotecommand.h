@@ -17,9 +17,9 @@ QString tooLargeMessage();         // the quotation would not fit in memory
 // The desktop lets the program read the clipboard only while its window is active.
 QString needsFocusMessage();
 // The program holding the clipboard did not hand its text over in time.
-QString NoAnswerMessage();
+QString noAnswerMessage();
 // The program holding the clipboard ended before it had handed its text over.
-QString OwnerGoneMessage();
+QString ownerGoneMessage();
 
 // The warning for a read of the clipboard that brought no text; empty when no box is due (a
 // read was under way already, or the program is ending).

@@ -108,9 +108,9 @@ void TestQuoteCommand::readFailures_data()
     QTest::newRow("text that is not UTF-8") << ClipboardProblem::InvalidText << QuoteOutcome::InvalidText
                                             << u"クリップボードに格納されているデータが無効です。"_s;
     QTest::newRow("the owner did not answer")
-        << ClipboardProblem::NoAnswer << QuoteOutcome::NoAnswer << NoAnswerMessage();
+        << ClipboardProblem::NoAnswer << QuoteOutcome::NoAnswer << noAnswerMessage();
     QTest::newRow("the owner ended in the middle")
-        << ClipboardProblem::OwnerGone << QuoteOutcome::OwnerGone << OwnerGoneMessage();
+        << ClipboardProblem::OwnerGone << QuoteOutcome::OwnerGone << ownerGoneMessage();
     QTest::newRow("too large to be quoted")
         << ClipboardProblem::TooLarge << QuoteOutcome::TooLarge << tooLargeMessage();
     QTest::newRow("needs the focus") << ClipboardProblem::NeedsFocus << QuoteOutcome::EmptyClipboard

@@ -266,8 +266,8 @@ void TestTestPage::failedRead_data()
     QTest::newRow("no text") << ClipboardProblem::NoText
                              << u"クリップボードに格納されているデータが無効です。"_s;
     QTest::newRow("invalid text") << ClipboardProblem::InvalidText << invalidClipboardMessage();
-    QTest::newRow("no answer") << ClipboardProblem::NoAnswer << NoAnswerMessage();
-    QTest::newRow("owner gone") << ClipboardProblem::OwnerGone << OwnerGoneMessage();
+    QTest::newRow("no answer") << ClipboardProblem::NoAnswer << noAnswerMessage();
+    QTest::newRow("owner gone") << ClipboardProblem::OwnerGone << ownerGoneMessage();
     QTest::newRow("too large") << ClipboardProblem::TooLarge << tooLargeMessage();
     QTest::newRow("read under way") << ClipboardProblem::Busy << QString();
     QTest::newRow("program ending") << ClipboardProblem::Interrupted << QString();
