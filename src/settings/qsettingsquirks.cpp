@@ -26,6 +26,17 @@ QString entryPath(const QString &section, const QString &key)
     return normalizedKey(section + u'/' + key);
 }
 
+namespace {
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return !utf8.hasError();
+}
+
+} // namespace
+
 // The text of a stored value. What WriteSetting stores comes back as a QString, or as the
 // one-item list that carries a rare text. Other types only appear in a file edited by hand: an
 // unquoted comma makes QSettings split the line into a list (as in a font list "MS Gothic,
@@ -60,9 +71,7 @@ QString textOf(const QVariant &value, const QString &defaultValue)
     case QMetaType::QByteArray: {
         // Read as the UTF-8 that QSettings saves a text in; other bytes hold no text.
         const QByteArray bytes = value.toByteArray();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8(bytes);
-        return utf8.hasError() ? defaultValue : QString::fromUtf8(bytes);
+        return isUtf8(bytes) ? QString::fromUtf8(bytes) : defaultValue;
     }
     default: {
         // A typed value gives its text, when it has one: a number does, a point does not, and
@@ -162,9 +171,7 @@ bool typedFormIsWhole(const QString &stored)
     if (stored.startsWith(u"@ByteArray("_s)) {
         if (!bytesOf(QStringView(stored).sliced(11).chopped(1), &bytes))
             return false;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8(bytes);
-        return !utf8.hasError();
+        return isUtf8(bytes);
     }
     const bool dateTime = stored.startsWith(u"@DateTime("_s);
     if (!dateTime && !stored.startsWith(u"@Variant("_s))
@@ -249,10 +256,12 @@ std::optional<FileEntries> readEntries(const QByteArray &contents)
 // and "/foo" comes back as "foo", a different entry. Such keys are dropped before a save.
 // remove() cannot drop one alone: it takes the key in its normal form, every key under that
 // one and, for "/", all keys; so everything is removed and the other keys are put back.
-void dropUnsavableKeys(QSettings &settings)
+void dropUnsavableKeys(QSettings &settings, const QSet<QString> &alsoDrop)
 {
     const QStringList keys = settings.allKeys();
-    const auto unsavable = [](const QString &key) { return normalizedKey(key) != key; };
+    const auto unsavable = [&](const QString &key) {
+        return normalizedKey(key) != key || alsoDrop.contains(key);
+    };
     if (std::none_of(keys.begin(), keys.end(), unsavable))
         return;
     QList<std::pair<QString, QVariant>> kept;

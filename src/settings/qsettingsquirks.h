@@ -41,9 +41,9 @@ struct FileEntries
 };
 std::optional<FileEntries> readEntries(const QByteArray &contents);
 
-// The two clean-ups of a save: keys QSettings would save as other keys go, and texts it would
-// not read back as written are kept in the form of a rare text.
-void dropUnsavableKeys(QSettings &settings);
+// The two clean-ups of a save: keys QSettings would save as other keys go (and those of
+// `alsoDrop`), and texts it would not read back as written are kept in the form of a rare text.
+void dropUnsavableKeys(QSettings &settings, const QSet<QString> &alsoDrop = {});
 void keepRareTextsWhole(QSettings &settings);
 
 // Every entry of a QSettings, in key order, and whether two such sets hold the same values.

@@ -319,19 +319,15 @@ SettingsStore::SaveResult SettingsStore::saveOnce()
     if (f.seenBroken)
         return SaveResult::Failed;
 
-    // What the new file must hold: every entry of the file that a save keeps, and the changes.
-    QMap<QString, QVariant> expected;
-    for (auto i = f.entries.values.cbegin(); i != f.entries.values.cend(); ++i) {
-        if (normalizedKey(i.key()) == i.key() && !f.removed(i.key()))
-            expected.insert(i.key(), i.value());
-    }
-    for (auto i = f.values.cbegin(); i != f.values.cend(); ++i)
-        expected.insert(i.key(), i.value());
-
+    // A malformed typed value reads as absent, and QSettings would save what it made of it
+    // as a whole value of that type: it goes, unless it is being replaced.
+    QSet<QString> malformed = f.entries.malformed;
+    malformed.removeIf([&](const QString &key) { return f.values.contains(key); });
     SaveFiles files(target);
     const QString written = files.create(f.seen.contents);
     if (written.isEmpty())
         return SaveResult::Failed;
+    QMap<QString, QVariant> expected;
     {
         QSettings out(written, QSettings::IniFormat);
         out.setAtomicSyncRequired(true);
@@ -339,9 +335,10 @@ SettingsStore::SaveResult SettingsStore::saveOnce()
             out.remove(section);
         for (auto i = f.values.cbegin(); i != f.values.cend(); ++i)
             out.setValue(i.key(), i.value());
-        dropUnsavableKeys(out);
+        dropUnsavableKeys(out, malformed);
         keepRareTextsWhole(out);
         out.sync();
+        expected = entriesOf(out);
     }
     const QString checked = files.renameForCheck();
     if (checked.isEmpty())
