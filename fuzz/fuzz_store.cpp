@@ -50,8 +50,9 @@ QTemporaryDir &workFolder()
 
 // QSettings keeps every file it has read in memory and reads it again only when its size or
 // modification time has changed, which two inputs of one size written within a moment would
-// not show. Each version of the file gets a modification time of its own, so that every store
-// opened on it reads what the disk holds.
+// not show. Each version of the file gets a modification time of its own, so that a QSettings
+// opened on it here reads what the disk holds. (The store does not need this: it compares
+// what it reads.)
 void makeLookNew(const QString &path)
 {
     static qint64 version = 0;

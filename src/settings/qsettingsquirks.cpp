@@ -1,12 +1,13 @@
 #include "settings/qsettingsquirks.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <optional>
+#include <atomic>
 
 namespace pelko::qsettingsquirks {
 
@@ -24,6 +25,17 @@ QString entryPath(const QString &section, const QString &key)
 {
     return normalizedKey(section + u'/' + key);
 }
+
+namespace {
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return !utf8.hasError();
+}
+
+} // namespace
 
 // The text of a stored value. What WriteSetting stores comes back as a QString, or as the
 // one-item list that carries a rare text. Other types only appear in a file edited by hand: an
@@ -56,8 +68,20 @@ QString textOf(const QVariant &value, const QString &defaultValue)
         const QStringList texts = value.toStringList();
         return texts.isEmpty() ? defaultValue : texts.join(u", "_s);
     }
-    default:
-        return value.canConvert<QString>() ? value.toString() : defaultValue;
+    case QMetaType::QByteArray: {
+        // Read as the UTF-8 that QSettings saves a text in; other bytes hold no text.
+        const QByteArray bytes = value.toByteArray();
+        return isUtf8(bytes) ? QString::fromUtf8(bytes) : defaultValue;
+    }
+    default: {
+        // A typed value gives its text, when it has one: a number does, a point does not, and
+        // neither does an invalid date or an empty address, whose text is empty.
+        QVariant converted = value;
+        if (!converted.convert(QMetaType::fromType<QString>()))
+            return defaultValue;
+        const QString text = converted.toString();
+        return text.isEmpty() ? defaultValue : text;
+    }
     }
 }
 
@@ -80,6 +104,29 @@ bool survivesAsPlainText(const QString &text)
 
 namespace {
 
+// QSettings reads only files, and it keeps what it read of one: a later QSettings on the same
+// name gets that again for as long as the file's size and modification time seem unchanged,
+// which a rewrite of the same size within one tick of a coarse clock does not show. Contents
+// are therefore read through a copy under a name that no QSettings in this process has opened
+// before, and what it gives back is what the copy holds. The copy is never the store's own file
+// either: a second QSettings on that one would share the store's QSettings' changes. False
+// when no copy can be made.
+template<typename Use> bool readThroughCopy(const QByteArray &contents, Use &&use)
+{
+    static std::atomic<quint64> copies = 0;
+    // QDir::tempPath() is empty when TMPDIR names no folder; the name would then be in the root.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return false;
+    QTemporaryFile copy(folder + u"/pelko-read-"_s + QString::number(QCoreApplication::applicationPid()) +
+                        u'-' + QString::number(++copies) + u"-XXXXXX.ini"_s);
+    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
+        return false;
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    use(settings);
+    return true;
+}
+
 // QSettings reads every line it can and drops the others at its next write. '#' comments and
 // a byte order mark are such lines too, but they hold no setting, and a file edited by hand
 // may well have them.
@@ -97,22 +144,74 @@ bool qsettingsReadsEveryLine(QByteArray contents)
             lineStart = false;
         }
     }
-    // QSettings only reads files, and this one must not be the store's own: a second QSettings
-    // on that file would share the store's unsaved changes and save them.
-    // QDir::tempPath() is empty when TMPDIR names no folder; the name would then be in the root.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty())
+    bool readsAll = true;
+    if (!readThroughCopy(contents, [&](QSettings &settings) {
+            settings.allKeys();
+            readsAll = settings.status() == QSettings::NoError;
+        }))
         return true; // cannot tell; leave the file where it is
-    std::optional<QSettings> settings;
-    {
-        QTemporaryFile copy(folder + u"/pelko-check-XXXXXX.ini"_s);
-        if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
-            return true; // cannot tell; leave the file where it is
-        // QSettings reads the whole file as it opens, so the copy can go at once.
-        settings.emplace(copy.fileName(), QSettings::IniFormat);
+    return readsAll;
+}
+
+// Whether the stored form of a value (with its escapes undone) holds a whole value where it is
+// one of QSettings' typed forms. QSettings hands the bytes of "@Variant(...)" to QDataStream,
+// the closing ")" included, and takes whatever comes out, of a stream cut short too; it keeps
+// only the characters up to U+00FF of "@ByteArray(...)" and turns the others into "?".
+bool typedFormIsWhole(const QString &stored)
+{
+    if (!stored.endsWith(u')'))
+        return true; // read as the text it is
+    const auto bytesOf = [](QStringView text, QByteArray *bytes) {
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xff; }))
+            return false;
+        *bytes = text.toLatin1();
+        return true;
+    };
+    QByteArray bytes;
+    if (stored.startsWith(u"@ByteArray("_s)) {
+        if (!bytesOf(QStringView(stored).sliced(11).chopped(1), &bytes))
+            return false;
+        return isUtf8(bytes);
     }
-    settings->allKeys();
-    return settings->status() == QSettings::NoError;
+    const bool dateTime = stored.startsWith(u"@DateTime("_s);
+    if (!dateTime && !stored.startsWith(u"@Variant("_s))
+        return true;
+    if (!bytesOf(QStringView(stored).sliced(dateTime ? 10 : 9), &bytes))
+        return false;
+    QDataStream stream(bytes);
+    stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+    QVariant value;
+    stream >> value;
+    // Of a whole value only the closing ")" is left.
+    return stream.status() == QDataStream::Ok && stream.device()->pos() == bytes.size() - 1;
+}
+
+// QSettings keeps no trace of the text a typed value was read from. The file is read once more
+// with every "@" replaced by a character it does not hold, so that no value is one of the typed
+// forms: QSettings then gives the stored text of each, with its escapes undone.
+QSet<QString> malformedTypedValues(const QByteArray &contents, const QMap<QString, QVariant> &values)
+{
+    QSet<QString> malformed;
+    const QString text = QString::fromUtf8(contents);
+    char16_t code = 0xe000; // the private use area
+    while (code < 0xf8ff && text.contains(QChar(code)))
+        ++code;
+    const QString stand = QChar(code);
+    if (text.contains(stand))
+        return malformed; // cannot tell; QSettings' values are taken as they are
+    QByteArray untyped = contents;
+    untyped.replace('@', stand.toUtf8());
+    readThroughCopy(untyped, [&](QSettings &settings) {
+        for (const QString &key : settings.allKeys()) {
+            const QVariant value = settings.value(key);
+            if (value.typeId() != QMetaType::QString || !value.toString().startsWith(stand))
+                continue;
+            const QString original = QString(key).replace(stand, u"@"_s);
+            if (values.contains(original) && !typedFormIsWhole(value.toString().replace(stand, u"@"_s)))
+                malformed.insert(original);
+        }
+    });
+    return malformed;
 }
 
 } // namespace
@@ -140,6 +239,16 @@ bool cannotBeRead(const QByteArray &contents)
     return !whyUnreadable(contents).isEmpty();
 }
 
+std::optional<FileEntries> readEntries(const QByteArray &contents)
+{
+    FileEntries entries;
+    if (!readThroughCopy(contents, [&](QSettings &settings) { entries.values = entriesOf(settings); }))
+        return std::nullopt;
+    if (contents.contains('@'))
+        entries.malformed = malformedTypedValues(contents, entries.values);
+    return entries;
+}
+
 // A key that QSettings does not file in its normal form (only an edit by hand makes one:
 // "foo\=1", "\foo=1", "a\\b=1") holds a value that no reader can reach, for QSettings looks
 // every key up in its normal form, and it is not saved as it was read: "foo/" is saved as a
@@ -147,10 +256,12 @@ bool cannotBeRead(const QByteArray &contents)
 // and "/foo" comes back as "foo", a different entry. Such keys are dropped before a save.
 // remove() cannot drop one alone: it takes the key in its normal form, every key under that
 // one and, for "/", all keys; so everything is removed and the other keys are put back.
-void dropUnsavableKeys(QSettings &settings)
+void dropUnsavableKeys(QSettings &settings, const QSet<QString> &alsoDrop)
 {
     const QStringList keys = settings.allKeys();
-    const auto unsavable = [](const QString &key) { return normalizedKey(key) != key; };
+    const auto unsavable = [&](const QString &key) {
+        return normalizedKey(key) != key || alsoDrop.contains(key);
+    };
     if (std::none_of(keys.begin(), keys.end(), unsavable))
         return;
     QList<std::pair<QString, QVariant>> kept;

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class QSettings;
 
@@ -16,7 +18,8 @@ namespace pelko::qsettingsquirks {
 QString normalizedKey(const QString &key);
 QString entryPath(const QString &section, const QString &key);
 
-// The text a reader sees in a stored value; defaultValue when it holds none.
+// The text a reader sees in a stored value; defaultValue when it holds none, or when it is a
+// typed value that gives no text.
 QString textOf(const QVariant &value, const QString &defaultValue);
 
 // Whether QSettings gives back a text written as a plain string unchanged.
@@ -27,9 +30,20 @@ bool survivesAsPlainText(const QString &text);
 QString whyUnreadable(const QByteArray &contents);
 bool cannotBeRead(const QByteArray &contents);
 
-// The two clean-ups of a save: keys QSettings would save as other keys go, and texts it would
-// not read back as written are kept in the form of a rare text.
-void dropUnsavableKeys(QSettings &settings);
+// What QSettings reads from the contents of a settings file: every entry, and the keys whose
+// stored value is a typed one ("@Variant(...)", "@ByteArray(...)") that is malformed, so that
+// what QSettings makes of it is no value that was ever stored. nullopt when no QSettings could
+// be made to read them.
+struct FileEntries
+{
+    QMap<QString, QVariant> values;
+    QSet<QString> malformed;
+};
+std::optional<FileEntries> readEntries(const QByteArray &contents);
+
+// The two clean-ups of a save: keys QSettings would save as other keys go (and those of
+// `alsoDrop`), and texts it would not read back as written are kept in the form of a rare text.
+void dropUnsavableKeys(QSettings &settings, const QSet<QString> &alsoDrop = {});
 void keepRareTextsWhole(QSettings &settings);
 
 // Every entry of a QSettings, in key order, and whether two such sets hold the same values.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,7 +62,23 @@ FileState readFileState(const QString &file)
         state.problem = in.errorString();
         return state;
     }
-    state.contents = in.readAll();
+    const auto tooLarge = [&] {
+        state.contents.clear();
+        state.tooLarge = true;
+        state.problem = u"Larger than %1 KiB: not a settings file"_s.arg(maxFileSize / 1024);
+        return state;
+    };
+    // The size first, so that a huge file is never read into memory. A file that grows while it
+    // is read, or that tells no size (as files under /proc), is read up to one byte past the
+    // limit and no further.
+    if (in.size() > maxFileSize)
+        return tooLarge();
+    for (qint64 chunk = in.size() + 1; state.contents.size() <= maxFileSize; chunk = 64 * 1024) {
+        const QByteArray more = in.read(std::min(chunk, maxFileSize + 1 - state.contents.size()));
+        if (more.isEmpty())
+            break;
+        state.contents += more;
+    }
     // A read that failed half-way would pass for a shorter file, which a save would then
     // put in the whole file's place.
     if (in.error() != QFileDevice::NoError) {
@@ -69,22 +86,10 @@ FileState readFileState(const QString &file)
         state.problem = in.errorString();
         return state;
     }
+    if (state.contents.size() > maxFileSize)
+        return tooLarge();
     state.readable = true;
-    state.modified = in.fileTime(QFileDevice::FileModificationTime);
     return state;
-}
-
-bool setModifiedTime(const QString &file, const QDateTime &time)
-{
-    const int fd = openRegularFile(file);
-    if (fd < 0)
-        return false;
-    QFile opened;
-    if (!opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return opened.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 QString storeLockName(const QString &file)
@@ -97,10 +102,10 @@ QString storeLockName(const QString &file)
 // its lock file right after creating it, and QLockFile removes a stale lock only when it gets
 // that flock, so a short stale time cannot take the lock from a live holder; it only has to
 // outlast the moment between creating the file and flocking it.
-bool takeLock(QLockFile &lock)
+bool takeLock(QLockFile &lock, std::chrono::milliseconds wait)
 {
     lock.setStaleLockTime(100ms);
-    return lock.tryLock(10s);
+    return lock.tryLock(wait);
 }
 
 // QSettings' lock on the file itself is taken only by a program that saves the file through
@@ -112,7 +117,7 @@ void clearLeftSettingsLock(const QString &file)
     if (!QFileInfo::exists(name))
         return;
     QLockFile left(name);
-    if (takeLock(left))
+    if (takeLock(left, 2s))
         left.unlock();
 }
 

@@ -12,7 +12,9 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimerEvent>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace pelko {
@@ -20,10 +22,19 @@ namespace pelko {
 using namespace Qt::StringLiterals;
 using namespace qsettingsquirks;
 using namespace settingsfile;
+using namespace std::chrono_literals;
 
 namespace {
 
-// Changes are saved on their own at the next turn of the event loop, as QSettings does it.
+// How long a save waits for another program's save to end. One takes milliseconds; a program
+// that holds the lock longer has hung or been stopped, and is waited for again later rather
+// than saved over. A save from the event loop waits less, so as not to hold the window up.
+constexpr std::chrono::milliseconds syncLockWait = 2s;
+constexpr std::chrono::milliseconds eventLoopLockWait = 100ms;
+constexpr std::chrono::milliseconds retryInterval = 1s;
+
+// Changes are saved on their own at the next turn of the event loop, as QSettings does it, and
+// again from a timer while another program holds the lock.
 class DeferredSync : public QObject
 {
 public:
@@ -31,34 +42,57 @@ public:
         : m_run(std::move(run))
     {}
 
+    void retryLater()
+    {
+        if (m_retryTimer == 0 && QCoreApplication::instance())
+            m_retryTimer = startTimer(retryInterval);
+    }
+
     bool event(QEvent *event) override
     {
-        if (event->type() != QEvent::UpdateRequest)
+        if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == m_retryTimer) {
+            killTimer(m_retryTimer);
+            m_retryTimer = 0;
+        } else if (event->type() != QEvent::UpdateRequest) {
             return QObject::event(event);
+        }
         m_run();
         return true;
     }
 
 private:
     std::function<void()> m_run;
+    int m_retryTimer = 0;
 };
+
+bool looksBroken(const FileState &state)
+{
+    return state.tooLarge || (state.readable && cannotBeRead(state.contents));
+}
+
+// The values of a file as it was read. When no copy of it can be made to read it from (no
+// temporary folder), QSettings reads the file itself.
+FileEntries entriesOfFile(const QString &file, const QByteArray &contents)
+{
+    if (std::optional<FileEntries> entries = readEntries(contents))
+        return std::move(*entries);
+    FileEntries entries;
+    entries.values = entriesOf(QSettings(file, QSettings::IniFormat));
+    return entries;
+}
 
 } // namespace
 
-// What the stores on one file in one thread share: the file as they last read it, a QSettings
-// that reads it (and never writes it, for it never holds a change), and the changes not yet
-// saved. A read-only store has one of its own.
+// What the stores on one file in one thread share: the file as they last read it, its values,
+// and the changes not yet saved. A read-only store has one of its own.
 struct SettingsStore::SharedFile
 {
     QString file;
     bool taken = false; // the file was read once
     FileState seen;
     bool seenBroken = false;
-    // Made only for a file just read as a regular one; QSettings opens the file by its name.
-    // Its values count only while the file seen is readable.
-    std::unique_ptr<QSettings> reader;
-    FileState parsed;                        // the file as the reader last read it
-    QHash<QString, QVariant> readOnlyValues; // a read-only store's values of the file
+    // The values of the file seen, while it is a regular file that was read.
+    FileEntries entries;
 
     // Sections removed, then entries set: in that order they make the saved file. An entry
     // set before a removal that covers it is dropped by the removal.
@@ -102,19 +136,19 @@ SettingsStore::SettingsStore()
 SettingsStore::SettingsStore(const QString &iniFile)
     : m_file(SharedFile::open(QFileInfo(iniFile).absoluteFilePath()))
     , m_deferredSync(std::make_unique<DeferredSync>([this] {
-        if (m_syncRequested)
-            sync();
+        if (m_syncRequested || m_file->hasChanges())
+            syncWaiting(eventLoopLockWait);
     }))
 {
     const QString &file = m_file->file;
     const FileState current = readFileState(file);
-    if (current.readable && cannotBeRead(current.contents)) {
+    if (looksBroken(current)) {
         // Only under the lock: another store may have moved it and saved a good one meanwhile.
         QLockFile lock(storeLockName(file));
-        takeLock(lock);
-        takeIn(readFileState(file));
+        const bool locked = takeLock(lock, syncLockWait);
+        takeIn(readFileState(file), locked);
     } else {
-        takeIn(current, false);
+        takeIn(current, false, false);
     }
 }
 
@@ -133,11 +167,7 @@ SettingsStore::SettingsStore(const QString &iniFile, ReadOnly)
             f.seen.problem = why;
             return;
         }
-        // Stores in this process share what QSettings read of a file; this one keeps its own
-        // copy of the values, which no later read of the file changes.
-        const QSettings reader(f.file, QSettings::IniFormat);
-        for (const QString &key : reader.allKeys())
-            f.readOnlyValues.insert(key, reader.value(key));
+        f.entries = entriesOfFile(f.file, f.seen.contents);
     }
 }
 
@@ -159,13 +189,9 @@ QString SettingsStore::ReadSetting(const QString &section, const QString &key,
     const auto pending = m_file->values.constFind(path);
     if (pending != m_file->values.constEnd())
         return textOf(*pending, defaultValue);
-    if (m_file->removed(path))
+    if (m_file->removed(path) || m_file->entries.malformed.contains(path))
         return defaultValue;
-    if (m_readOnly)
-        return textOf(m_file->readOnlyValues.value(path), defaultValue);
-    if (!m_file->seen.readable || !m_file->reader)
-        return defaultValue;
-    return textOf(m_file->reader->value(path), defaultValue);
+    return textOf(m_file->entries.values.value(path), defaultValue);
 }
 
 void SettingsStore::WriteSetting(const QString &section, const QString &key, const QString &value)
@@ -199,6 +225,11 @@ void SettingsStore::requestSync()
 
 bool SettingsStore::sync()
 {
+    return syncWaiting(syncLockWait);
+}
+
+bool SettingsStore::syncWaiting(std::chrono::milliseconds lockWait)
+{
     m_syncRequested = false;
     if (m_readOnly)
         return !m_file->hasChanges();
@@ -208,63 +239,48 @@ bool SettingsStore::sync()
     if (changes)
         QDir().mkpath(QFileInfo(file).absolutePath());
     QLockFile lock(storeLockName(file));
-    const bool locked = takeLock(lock);
+    const bool locked = takeLock(lock, changes ? lockWait : 0ms);
 
-    takeIn(readFileState(file));
-    if (locked)
-        clearLeftSettingsLock(file);
+    takeIn(readFileState(file), locked);
+    if (!locked) {
+        // Never saved without the lock: the program that holds it would then put its own file,
+        // read before this save, in the place of this one. The changes wait for the next try.
+        if (changes)
+            static_cast<DeferredSync *>(m_deferredSync.get())->retryLater();
+        return !changes;
+    }
+    clearLeftSettingsLock(file);
     if (!changes)
         return true;
-    if (locked)
-        SaveFiles::removeLeftFiles(saveTarget(file));
+    SaveFiles::removeLeftFiles(saveTarget(file));
     if (!save())
         return false;
     m_file->removedSections.clear();
     m_file->values.clear();
-    takeIn(readFileState(file), false);
     return true;
 }
 
 // Takes in the file as it is now when it changed since the stores on it last read it: another
-// program saved, or broke it. A broken file is kept aside; that needs the store lock.
-void SettingsStore::takeIn(FileState current, std::optional<bool> broken)
+// program saved, or broke it. A broken file is kept aside, which needs the store lock.
+void SettingsStore::takeIn(FileState current, bool locked, std::optional<bool> broken)
 {
     SharedFile &f = *m_file;
-    const bool changed =
-        !f.taken || current.readable != f.seen.readable || current.contents != f.seen.contents;
+    const bool changed = !f.taken || !current.sameFileAs(f.seen);
     if (!broken)
-        broken = changed ? current.readable && cannotBeRead(current.contents) : f.seenBroken;
+        broken = changed ? looksBroken(current) : f.seenBroken;
     f.seenBroken = *broken;
-    if (*broken && keepAside(f.file)) {
+    if (*broken && locked && keepAside(f.file)) {
         current = readFileState(f.file);
-        f.seenBroken = current.readable && cannotBeRead(current.contents);
+        f.seenBroken = looksBroken(current);
     }
-    if (f.taken && current.readable == f.seen.readable && current.contents == f.seen.contents) {
+    if (f.taken && current.sameFileAs(f.seen)) {
         f.seen.problem = current.problem;
         return;
     }
     f.taken = true;
-    if (!current.readable) {
-        // Missing, unreadable or no regular file: no values, and the reader does not look.
-        f.seen = current;
-        return;
-    }
-    if (f.reader && current.contents != f.parsed.contents &&
-        current.contents.size() == f.parsed.contents.size() && current.modified == f.parsed.modified) {
-        // QSettings notices a new file by its size and time only. A save of the same size
-        // within the same tick of the file system's clock (a whole second on some file systems)
-        // would look like the file it read. A time it has not seen makes it read the file
-        // again.
-        const QDateTime earlier = f.parsed.modified.addSecs(-2);
-        if (setModifiedTime(f.file, earlier))
-            current.modified = earlier;
-    }
-    f.seen = current;
-    f.parsed = current;
-    if (f.reader)
-        f.reader->sync();
-    else
-        f.reader = std::make_unique<QSettings>(f.file, QSettings::IniFormat);
+    f.seen = std::move(current);
+    // Missing, unreadable or no regular file: no values.
+    f.entries = f.seen.readable ? entriesOfFile(f.file, f.seen.contents) : FileEntries();
 }
 
 // Writes the file as it is now with the pending changes into a new file through QSettings,
@@ -274,21 +290,43 @@ void SettingsStore::takeIn(FileState current, std::optional<bool> broken)
 // under the store lock, after takeIn().
 bool SettingsStore::save()
 {
-    const SharedFile &f = *m_file;
+    // Another store holds off while this one has the lock, but something else may have written
+    // the file meanwhile (an editor, say); the save then starts again from what is there now.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        switch (saveOnce()) {
+        case SaveResult::Saved:
+            return true;
+        case SaveResult::Failed:
+            return false;
+        case SaveResult::FileChanged:
+            takeIn(readFileState(m_file->file), true);
+            break;
+        }
+    }
+    return false;
+}
+
+SettingsStore::SaveResult SettingsStore::saveOnce()
+{
+    SharedFile &f = *m_file;
     const QString target = saveTarget(f.file);
     const QFileInfo existing(target);
     // As QSettings and QSaveFile: a file that may not be written, or not be read (whose
     // entries the save could not keep), is not replaced.
     if (existing.exists() && (existing.isDir() || !existing.isWritable() || !f.seen.readable))
-        return false;
+        return SaveResult::Failed;
     // Nor is one that cannot be read as settings and could not be kept aside.
     if (f.seenBroken)
-        return false;
+        return SaveResult::Failed;
 
+    // A malformed typed value reads as absent, and QSettings would save what it made of it
+    // as a whole value of that type: it goes, unless it is being replaced.
+    QSet<QString> malformed = f.entries.malformed;
+    malformed.removeIf([&](const QString &key) { return f.values.contains(key); });
     SaveFiles files(target);
     const QString written = files.create(f.seen.contents);
     if (written.isEmpty())
-        return false;
+        return SaveResult::Failed;
     QMap<QString, QVariant> expected;
     {
         QSettings out(written, QSettings::IniFormat);
@@ -297,25 +335,33 @@ bool SettingsStore::save()
             out.remove(section);
         for (auto i = f.values.cbegin(); i != f.values.cend(); ++i)
             out.setValue(i.key(), i.value());
-        dropUnsavableKeys(out);
+        dropUnsavableKeys(out, malformed);
         keepRareTextsWhole(out);
         out.sync();
         expected = entriesOf(out);
     }
     const QString checked = files.renameForCheck();
-    if (checked.isEmpty() || !sameEntries(entriesOf(QSettings(checked, QSettings::IniFormat)), expected))
-        return false;
+    if (checked.isEmpty())
+        return SaveResult::Failed;
+    // Read back as the next start will read it: a file too large to be read is no good either.
+    FileState saved = readFileState(checked);
+    if (!saved.readable || cannotBeRead(saved.contents))
+        return SaveResult::Failed;
+    std::optional<FileEntries> savedEntries = readEntries(saved.contents);
+    if (!savedEntries || !sameEntries(savedEntries->values, expected))
+        return SaveResult::Failed;
 
+    if (!readFileState(f.file).sameFileAs(f.seen))
+        return SaveResult::FileChanged;
     QFile result(checked);
     if (existing.exists())
         result.setPermissions(existing.permissions());
-    if (result.size() == f.seen.contents.size() &&
-        result.fileTime(QFileDevice::FileModificationTime) == f.seen.modified) {
-        // As in takeIn(): a time the stores' QSettings has not seen makes it read the file.
-        if (result.open(QIODevice::ReadOnly))
-            result.setFileTime(f.seen.modified.addSecs(-2), QFileDevice::FileModificationTime);
-    }
-    return files.replace(target);
+    if (!files.replace(target))
+        return SaveResult::Failed;
+    f.seen = std::move(saved);
+    f.seenBroken = false;
+    f.entries = std::move(*savedEntries);
+    return SaveResult::Saved;
 }
 
 QString SettingsStore::fileName() const

@@ -12,13 +12,22 @@
 //       One write and a sync; exit status 0 when synced, 1 when the store reports a failure.
 //       --user runs it as that user (when started as root); --file-size-limit makes every
 //       write beyond that size fail, as on a full disk.
+//   settingswriter_helper hold <file> <milliseconds> <section> <key> <value>
+//       A slow save of another program: takes the store lock, reads the file, prints "locked",
+//       waits, then puts in the file's place what it read with <section>/<key> set to <value>,
+//       and lets the lock go. Exit status 1 when it cannot take the lock or save.
 //   Any other command ends at once with exit status 2.
 
+#include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
 #include "settingsgenerations.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLockFile>
 #include <QRandomGenerator>
+#include <QSettings>
+#include <QThread>
 #include <cstdio>
 #include <grp.h>
 #include <pwd.h>
@@ -112,6 +121,35 @@ int writeCommand(const QStringList &args)
     return store.sync() ? 0 : 1;
 }
 
+int holdCommand(const QStringList &args)
+{
+    if (args.size() != 7)
+        return 2;
+    const QString file = args[2];
+    QLockFile lock(settingsfile::storeLockName(file));
+    if (!lock.tryLock(10000))
+        return 1;
+    QByteArray before;
+    if (QFile in(file); in.open(QIODevice::ReadOnly))
+        before = in.readAll();
+    report("locked");
+    QThread::msleep(args[3].toULong());
+    const QString next = file + u".held"_s;
+    {
+        QFile out(next);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(before) != before.size())
+            return 1;
+    }
+    {
+        QSettings settings(next, QSettings::IniFormat);
+        settings.setValue(args[4] + u'/' + args[5], args[6]);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return 1;
+    }
+    return ::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,5 +163,7 @@ int main(int argc, char *argv[])
         return slotsCommand(args);
     if (command == u"write")
         return writeCommand(args);
+    if (command == u"hold")
+        return holdCommand(args);
     return 2;
 }

@@ -36,6 +36,8 @@ private slots:
     void sameSizeSaveInTheSameClockTick();
     void lockLeftByKilledWriter_data();
     void lockLeftByKilledWriter();
+    void lockHeldByASlowSave_data();
+    void lockHeldByASlowSave();
 
     void brokenFileIsKeptAside_data();
     void brokenFileIsKeptAside();
@@ -50,6 +52,7 @@ private slots:
     void syncReportsEachAttempt();
     void fullDiskKeepsFileAndChanges_data();
     void fullDiskKeepsFileAndChanges();
+    void fileTooLargeIsNotSaved();
     void saveKeepsModeAndLink_data();
     void saveKeepsModeAndLink();
     void notARegularFileIsNeverReplaced_data();
@@ -379,6 +382,55 @@ void TestSettingsDurability::lockLeftByKilledWriter()
     QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
 }
 
+void TestSettingsDurability::lockHeldByASlowSave_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("byEventLoop");
+
+    // Longer than any wait for the lock: the other save has hung, or its program was stopped.
+    QTest::newRow("sync, held past the wait") << 11000 << false;
+    // The save from the event loop waits only briefly and tries again later.
+    QTest::newRow("event loop, held a moment") << 1500 << true;
+}
+
+// Another program takes the lock, reads the file and puts its own file in place only much
+// later. A save meanwhile must not go ahead without the lock, for the other program's file
+// would then replace it: it waits, keeps its changes, and saves them into the other's file.
+void TestSettingsDurability::lockHeldByASlowSave()
+{
+    QFETCH(int, holdMs);
+    QFETCH(bool, byEventLoop);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, "[A]\nk=0\n\n[B]\nk=0\n"));
+
+    QProcess holder;
+    holder.start(writer, {u"hold"_s, file, QString::number(holdMs), u"A"_s, u"k"_s, u"1"_s});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine(), "locked\n");
+
+    SettingsStore ours(file);
+    ours.WriteSetting(u"B"_s, u"k"_s, u"1"_s);
+    if (byEventLoop) {
+        QTRY_COMPARE_WITH_TIMEOUT(holder.state(), QProcess::NotRunning, holdMs + 10000);
+        QCOMPARE(holder.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(readThroughCopy(file, u"B"_s, u"k"_s), u"1"_s, 10000);
+    } else {
+        QVERIFY(!ours.sync());
+        QCOMPARE(ours.ReadSetting(u"B"_s, u"k"_s, u"<absent>"_s), u"1"_s);
+        QVERIFY(holder.waitForFinished(holdMs + 10000));
+        QCOMPARE(holder.exitCode(), 0);
+        QCOMPARE(readThroughCopy(file, u"A"_s, u"k"_s), u"1"_s);
+        QVERIFY(ours.sync());
+        QCOMPARE(readThroughCopy(file, u"B"_s, u"k"_s), u"1"_s);
+    }
+    QCOMPARE(readThroughCopy(file, u"A"_s, u"k"_s), u"1"_s);
+    QCOMPARE(ours.ReadSetting(u"A"_s, u"k"_s, u"<absent>"_s), u"1"_s);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+}
+
 void TestSettingsDurability::brokenFileIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -398,6 +450,10 @@ void TestSettingsDurability::brokenFileIsKeptAside_data()
     QTest::newRow("UTF-8 form of a surrogate") << "[System]\nMarksNo=5\n[Marks]\n1=\xed\xa0\x80\n"_ba;
     QTest::newRow("binary") << QByteArray::fromHex(
         "7f454c4602010100000000000000000003003e00010000001010000000000000");
+    // Good settings, but far larger than any the program writes: reading them would take many
+    // times their size in memory.
+    QTest::newRow("larger than 1 MiB")
+        << "[System]\nMarksNo=5\n[Window]\nTagData_0="_ba + QByteArray(1024 * 1024, 'x') + "\n";
 }
 
 void TestSettingsDurability::brokenFileIsKeptAside()
@@ -761,6 +817,30 @@ void TestSettingsDurability::fullDiskKeepsFileAndChanges()
     QVERIFY(store.sync());
     QCOMPARE(fileBytes(file), grown);
     QCOMPARE(folderEntries(folder), QStringList{u"Pelko.ini"_s});
+}
+
+// A file larger than a store reads would be kept aside at the next start, and every setting
+// with it: such a save fails instead, and the file and the changes stay.
+void TestSettingsDurability::fileTooLargeIsNotSaved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, smallFile));
+    const QString huge(1024 * 1024, u'x');
+
+    SettingsStore store(file);
+    store.WriteSetting(u"Window"_s, u"TagData_1"_s, huge);
+    QVERIFY(!store.sync());
+    QCOMPARE(fileBytes(file), smallFile);
+    QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+    QCOMPARE(store.ReadSetting(u"Window"_s, u"TagData_1"_s, u"<absent>"_s), huge);
+
+    // A value of a sane size is saved, with what was there.
+    store.WriteSetting(u"Window"_s, u"TagData_1"_s, u"blue"_s);
+    QVERIFY(store.sync());
+    QCOMPARE(readThroughCopy(file, u"Window"_s, u"TagData_1"_s), u"blue"_s);
+    QCOMPARE(readThroughCopy(file, u"Window"_s, u"TagData_0"_s), u"red"_s);
 }
 
 void TestSettingsDurability::saveKeepsModeAndLink_data()

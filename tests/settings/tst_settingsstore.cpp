@@ -34,6 +34,8 @@ private slots:
     void fileStaysPlainIni();
     void handEditedValues_data();
     void handEditedValues();
+    void malformedTypedValueReadsAsAbsent_data();
+    void malformedTypedValueReadsAsAbsent();
     void deleteSection();
     void deleteMissingSection();
     void deleteSectionsOneAfterAnother();
@@ -344,6 +346,64 @@ void TestSettingsStore::handEditedValues()
     QCOMPARE(reopened.ReadSetting(u"Window"_s, u"Tag"_s, u"0"_s), u"1"_s);
 }
 
+void TestSettingsStore::malformedTypedValueReadsAsAbsent_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+
+    // QSettings makes something of a typed value cut short or followed by more bytes, and
+    // gives no sign of it: an empty text, a zero, the ")" that ends the form read as a digit.
+    QTest::newRow("text cut short") << "@Variant(\\0\\0\\0\\n\\0\\0\\0\\x10)"_ba << u"<default>"_s;
+    QTest::newRow("text without its length") << "@Variant(\\0\\0\\0\\n\\0)"_ba << u"<default>"_s;
+    QTest::newRow("number cut short") << "@Variant(\\0\\0\\0\\x2\\0\\0\\0)"_ba << u"<default>"_s;
+    QTest::newRow("bytes after the value") << "@Variant(\\0\\0\\0\\x1\\0\\x1)"_ba << u"<default>"_s;
+    QTest::newRow("address cut short") << "@Variant(\\0\\0\\0\\x11\\0\\0\\0\\0\\x4http)"_ba << u"<default>"_s;
+    QTest::newRow("characters beyond bytes") << "@Variant(\\0\\0\\0\\x2\\0\\0\\0日)"_ba << u"<default>"_s;
+    QTest::newRow("date cut short") << "@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0\\0\\0\\0)"_ba
+                                    << u"<default>"_s;
+    // Bytes are read as UTF-8; QSettings turns a character beyond U+00FF into "?".
+    QTest::newRow("bytes not UTF-8") << "@ByteArray(\\xff\\xfe)"_ba << u"<default>"_s;
+    QTest::newRow("bytes beyond Latin-1") << "@ByteArray(日本)"_ba << u"<default>"_s;
+    QTest::newRow("a point") << "@Point(1 2)"_ba << u"<default>"_s;
+    // Whole typed values keep their texts, an empty one too.
+    QTest::newRow("whole number") << "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"_ba << u"5"_s;
+    QTest::newRow("whole empty text") << "@Variant(\\0\\0\\0\\n\\0\\0\\0\\0)"_ba << QString();
+    QTest::newRow("whole text") << "@Variant(\\0\\0\\0\\n\\0\\0\\0\\x4\\0>\\0>)"_ba << u">>"_s;
+    QTest::newRow("UTF-8 bytes") << "@ByteArray(\\xe6\\x97\\xa5)"_ba << u"日"_s;
+    QTest::newRow("empty bytes") << "@ByteArray()"_ba << QString();
+    QTest::newRow("escaped at") << "@@Variant(\\0)"_ba << u"@Variant(\0)"_s;
+}
+
+// A stored value that gives no text reads as if it were not there, so that the reader's default
+// applies (an empty mark instead of the default one would quote with nothing), in a read-write
+// store and a read-only one alike, and still after a save.
+void TestSettingsStore::malformedTypedValueReadsAsAbsent()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    // A key and a section with an "@" of their own, which the value's "@" must not be taken for.
+    QVERIFY(writeBytes(file, "[Window]\nMark=" + line + "\nTag@=@@x\n[@Marks]\n1=>\n"));
+
+    const auto readOnly = SettingsStore::openReadOnly(file);
+    QCOMPARE(readOnly->ReadSetting(u"Window"_s, u"Mark"_s, u"<default>"_s), expected);
+    QCOMPARE(readOnly->ReadSetting(u"Window"_s, u"Tag@"_s, u"<default>"_s), u"@x"_s);
+    QCOMPARE(readOnly->readProblem(), QString());
+    {
+        SettingsStore store(file);
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"Mark"_s, u"<default>"_s), expected);
+        QCOMPARE(store.ReadSetting(u"@Marks"_s, u"1"_s, u"<default>"_s), u">"_s);
+        QCOMPARE(store.recoveredBrokenFile(), QString());
+        store.WriteSetting(u"Window"_s, u"Top"_s, u"10"_s);
+        QVERIFY(store.sync());
+        QCOMPARE(store.ReadSetting(u"Window"_s, u"Mark"_s, u"<default>"_s), expected);
+    }
+    QCOMPARE(readInOtherProcess(file, u"Window"_s, u"Mark"_s, u"<default>"_s), expected);
+    QCOMPARE(readInOtherProcess(file, u"Window"_s, u"Top"_s, u"<default>"_s), u"10"_s);
+}
+
 void TestSettingsStore::deleteSection()
 {
     QTemporaryDir dir;
@@ -477,6 +537,11 @@ void TestSettingsStore::readOnlyStoreReadsTheFileAsItStands_data()
                                << true;
     QTest::newRow("NUL bytes") << true << QByteArray("[System]\nMarksNo=5\n\0\0", 21) << u"<default>"_s
                                << true;
+    // Files beyond 1 MiB are not read at all; one of exactly that size still is.
+    const QByteArray start = "[System]\nMarksNo=5\n[Window]\nTagData_0="_ba;
+    const QByteArray mebibyte = start + QByteArray(1024 * 1024 - start.size() - 1, 'x') + "\n";
+    QTest::newRow("1 MiB") << true << mebibyte << u"5"_s << false;
+    QTest::newRow("1 MiB and a byte") << true << mebibyte + "\n" << u"<default>"_s << true;
 }
 
 // No lock, no copy, no save and no file moved aside: the folder is as it was, and so is the
