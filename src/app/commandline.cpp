@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum OptionId { ActionOption, QtOptionWithValue, QtFlag };
+// Ids of the options that are no action of the program; the actions follow them.
+enum OptionId { QtOptionWithValue = 1, QtFlag };
 
 struct ActionRow
 {
@@ -38,7 +39,7 @@ const char16_t *const QtOptionsWithValue[] = {
     u"visual"};
 const char16_t *const QtFlags[] = {u"reverse", u"widgetcount", u"nograb", u"dograb", u"sync", u"testability"};
 
-// The ids of the actions follow the three kinds above.
+// The first id of the actions.
 constexpr int FirstAction = QtFlag + 1;
 
 const QList<OptionSpec> &optionSpecs()
