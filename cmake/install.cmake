@@ -30,8 +30,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${PELKO_DOCDIR} RENAME c
 # without a name or time stamp in the gzip header (gzip -9n, as Debian wants it). Two
 # installs to different places may run at once.
 find_program(PELKO_GZIP gzip REQUIRED)
+# pelko_install_man_page(<page> [<language>]): the page of doc/man/, or of doc/man/<language>/
+# into man/<language>/man1.
 function(pelko_install_man_page page)
-    set(source ${PROJECT_SOURCE_DIR}/doc/man/${page})
+    set(language "${ARGV1}")
+    if(language)
+        set(source ${PROJECT_SOURCE_DIR}/doc/man/${language}/${page})
+        set(section_folder ${language}/man1)
+    else()
+        set(source ${PROJECT_SOURCE_DIR}/doc/man/${page})
+        set(section_folder man1)
+    endif()
     install(CODE "
         set(PROJECT_VERSION \"${PROJECT_VERSION}\")
         set(PELKO_APP_ID \"${PELKO_APP_ID}\")
@@ -39,7 +48,7 @@ function(pelko_install_man_page page)
         if(NOT IS_ABSOLUTE \"\${PELKO_FULL_DOCDIR}\")
             set(PELKO_FULL_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/\${PELKO_FULL_DOCDIR}\")
         endif()
-        set(mandir \"${CMAKE_INSTALL_MANDIR}/man1\")
+        set(mandir \"${CMAKE_INSTALL_MANDIR}/${section_folder}\")
         if(NOT IS_ABSOLUTE \"\${mandir}\")
             set(mandir \"\${CMAKE_INSTALL_PREFIX}/\${mandir}\")
         endif()
@@ -56,6 +65,17 @@ function(pelko_install_man_page page)
 endfunction()
 
 pelko_install_man_page(pelko-quote.1)
+pelko_install_man_page(pelko-quote.1 ja)
+
+# Shell completions, where bash-completion, zsh and fish look for those of installed packages.
+set(PELKO_COMPLETIONS ${PROJECT_SOURCE_DIR}/resources/completions)
+function(pelko_install_completions program)
+    install(FILES ${PELKO_COMPLETIONS}/${program}.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+            RENAME ${program})
+    install(FILES ${PELKO_COMPLETIONS}/_${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    install(FILES ${PELKO_COMPLETIONS}/${program}.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+endfunction()
+pelko_install_completions(pelko-quote)
 
 # cmake --build build --target uninstall: removes the files that the last cmake --install from
 # this build folder installed, keeping any that belong to an installed Debian package.
@@ -70,6 +90,8 @@ if(NOT TARGET pelko)
 endif()
 
 pelko_install_man_page(pelko.1)
+pelko_install_man_page(pelko.1 ja)
+pelko_install_completions(pelko)
 
 configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/pelko.desktop.in
                ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.desktop @ONLY)

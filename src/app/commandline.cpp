@@ -1,6 +1,11 @@
 #include "app/commandline.h"
 
-#include <QSet>
+#include "commandline/optionparser.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace pelko {
 
@@ -8,23 +13,63 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Ids of the options that are no action of the program; the actions follow them.
+enum OptionId { QtOptionWithValue = 1, QtFlag };
+
+struct ActionRow
+{
+    const char16_t *longName;
+    const char16_t *shortNames; // each letter is one short spelling
+    CommandLineAction action;
+};
+
+// The program's own options; each adds one row.
+const ActionRow Actions[] = {
+    {u"quote", u"", CommandLineAction::Quote},       {u"show", u"", CommandLineAction::Show},
+    {u"tray", u"", CommandLineAction::StartInTray},  {u"help", u"h", CommandLineAction::Help},
+    {u"version", u"Vv", CommandLineAction::Version}, // -v has always been the version too
+};
+
 // Qt's options that take a value (as "-name value" or "-name=value"), and those that take
 // none; both with one or two dashes.
-const QSet<QString> &qtOptionsWithValue()
+const char16_t *const QtOptionsWithValue[] = {
+    u"platform",    u"platformpluginpath", u"platformtheme", u"plugin",  u"qwindowgeometry",
+    u"qwindowicon", u"qwindowtitle",       u"session",       u"display", u"geometry",
+    u"style",       u"stylesheet",         u"qmljsdebugger", u"name",    u"title",
+    u"visual"};
+const char16_t *const QtFlags[] = {u"reverse", u"widgetcount", u"nograb", u"dograb", u"sync", u"testability"};
+
+// The first id of the actions.
+constexpr int FirstAction = QtFlag + 1;
+
+const QList<OptionSpec> &optionSpecs()
 {
-    static const QSet<QString> names{
-        u"platform"_s,    u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,  u"qwindowgeometry"_s,
-        u"qwindowicon"_s, u"qwindowtitle"_s,       u"session"_s,       u"display"_s, u"geometry"_s,
-        u"style"_s,       u"stylesheet"_s,         u"qmljsdebugger"_s, u"name"_s,    u"title"_s,
-        u"visual"_s};
-    return names;
+    static const QList<OptionSpec> specs = [] {
+        QList<OptionSpec> all;
+        int id = FirstAction;
+        for (const ActionRow &row : Actions) {
+            all.append({id, QString::fromUtf16(row.longName), QChar(), false, false});
+            for (const char16_t *letter = row.shortNames; *letter; ++letter)
+                all.append({id, QString(), QChar(*letter), false, false});
+            ++id;
+        }
+        for (const char16_t *name : QtOptionsWithValue)
+            all.append({QtOptionWithValue, QString::fromUtf16(name), QChar(), true, true});
+        for (const char16_t *name : QtFlags)
+            all.append({QtFlag, QString::fromUtf16(name), QChar(), false, true});
+        return all;
+    }();
+    return specs;
 }
 
-const QSet<QString> &qtFlags()
+QList<int> endingIds()
 {
-    static const QSet<QString> names{u"reverse"_s, u"widgetcount"_s, u"nograb"_s,
-                                     u"dograb"_s,  u"sync"_s,        u"testability"_s};
-    return names;
+    QList<int> ids;
+    for (qsizetype i = 0; i < qsizetype(std::size(Actions)); ++i) {
+        if (Actions[i].action == CommandLineAction::Help || Actions[i].action == CommandLineAction::Version)
+            ids.append(FirstAction + int(i));
+    }
+    return ids;
 }
 
 } // namespace
@@ -32,72 +77,88 @@ const QSet<QString> &qtFlags()
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine result;
-    bool chosen = false;
-    auto choose = [&](CommandLineAction action, const QString &option) {
-        if (chosen && result.action != action) {
-            result.error = u"%1 cannot be combined with another action"_s.arg(option);
-            return false;
-        }
-        chosen = true;
-        result.action = action;
-        return true;
-    };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        bool ok = true;
-        if (argument == u"--quote"_s)
-            ok = choose(CommandLineAction::Quote, argument);
-        else if (argument == u"--show"_s)
-            ok = choose(CommandLineAction::Show, argument);
-        else if (argument == u"--tray"_s)
-            ok = choose(CommandLineAction::StartInTray, argument);
-        else if (argument == u"--help"_s || argument == u"-h"_s)
-            ok = choose(CommandLineAction::Help, argument);
-        else if (argument == u"--version"_s || argument == u"-v"_s)
-            ok = choose(CommandLineAction::Version, argument);
-        else {
-            QString name = argument;
-            if (name.startsWith(u"--"_s))
-                name.remove(0, 2);
-            else if (name.startsWith(u'-'))
-                name.remove(0, 1);
-            else {
-                result.error = u"unexpected argument '%1'"_s.arg(argument);
-                return result;
-            }
-            const qsizetype equals = name.indexOf(u'=');
-            const QString bare = equals < 0 ? name : name.left(equals);
-            if (qtOptionsWithValue().contains(bare)) {
-                if (equals < 0 && ++i >= arguments.size()) {
-                    result.error = u"option '%1' needs a value"_s.arg(argument);
-                    return result;
-                }
-            } else if (!qtFlags().contains(bare) || equals >= 0) {
-                result.error = u"unknown option '%1'"_s.arg(argument);
-                return result;
-            }
-        }
-        if (!ok)
-            return result;
+    const ParsedOptions parsed = parseOptions(optionSpecs(), arguments, endingIds());
+    if (!parsed.error.isEmpty()) {
+        result.error = parsed.error;
+        return result;
     }
+    QString chosenBy;
+    for (const ParsedOption &option : parsed.options) {
+        if (option.id == QtOptionWithValue) {
+            const QStringView name =
+                QStringView(option.spelling).sliced(option.spelling.startsWith(u"--") ? 2 : 1);
+            if (name == u"platform")
+                result.qtPlatform = option.value.toLocal8Bit();
+            else if (name == u"display")
+                result.qtDisplay = option.value.toLocal8Bit();
+            continue;
+        }
+        if (option.id < FirstAction)
+            continue;
+        const CommandLineAction action = Actions[option.id - FirstAction].action;
+        const bool ending = action == CommandLineAction::Help || action == CommandLineAction::Version;
+        if (!chosenBy.isEmpty() && result.action != action && !ending) {
+            result.error = u"option '%1' cannot be combined with '%2'"_s.arg(option.spelling, chosenBy);
+            return result;
+        }
+        chosenBy = option.spelling;
+        result.action = action;
+    }
+    const bool ended =
+        result.action == CommandLineAction::Help || result.action == CommandLineAction::Version;
+    if (!ended && !parsed.operands.isEmpty())
+        result.error = u"extra operand '%1'"_s.arg(parsed.operands.first());
     return result;
 }
 
-QString commandLineHelp()
+QString commandLineHelp(HelpLanguage language)
 {
+    if (language == HelpLanguage::Japanese)
+        return u"使い方: pelko [--quote | --show | --tray | --help | --version]\n"
+               u"クリップボードのテキストの各行の頭に引用符をつけます。\n"
+               u"\n"
+               u"      --quote    タスクトレイのアイコンをクリックしたときと同じように、\n"
+               u"                 動いている Pelko (なければタスクトレイに起動したもの) で\n"
+               u"                 クリップボードを引用する。終了ステータスは、引用できたとき 0、\n"
+               u"                 できなかったとき 1 (理由は標準エラー出力へ)、引数の誤りで 2\n"
+               u"      --show     タスクトレイからウィンドウを出す\n"
+               u"      --tray     タスクトレイに入れて起動する (トレイがなければウィンドウ)\n"
+               u"  -h, --help     このヘルプを表示して終了する\n"
+               u"  -V, -v, --version\n"
+               u"                 バージョンを表示して終了する\n"
+               u"\n"
+               u"Qt のオプション -platform 名前 と -display ディスプレイ も使えます。\n"
+               u"デスクトップのキーボード設定で 'pelko --quote' をキーに割り当てると、\n"
+               u"キーボードから引用できます。詳しくは pelko(1) を見てください。\n"_s;
     return u"Usage: pelko [--quote | --show | --tray | --help | --version]\n"
            u"Puts a quote mark in front of every line of the clipboard text.\n"
            u"\n"
-           u"  --quote    quote the clipboard as a click on the tray icon does, in the running\n"
-           u"             copy or in one started in the tray; exit status 0 when the quotation\n"
-           u"             was made, 1 when not (the reason on standard error), 2 for bad arguments\n"
-           u"  --show     bring the window out of the tray\n"
-           u"  --tray     start in the tray (the window where there is no tray)\n"
-           u"  --help     show this help and exit\n"
-           u"  --version  show the version and exit\n"
+           u"      --quote    quote the clipboard as a click on the tray icon does, in the\n"
+           u"                 running copy or in one started in the tray; exit status 0 when\n"
+           u"                 the quotation was made, 1 when not (the reason on standard\n"
+           u"                 error), 2 for bad arguments\n"
+           u"      --show     bring the window out of the tray\n"
+           u"      --tray     start in the tray (the window where there is no tray)\n"
+           u"  -h, --help     show this help and exit\n"
+           u"  -V, -v, --version\n"
+           u"                 show the version and exit\n"
            u"\n"
-           u"Bind a key to 'pelko --quote' in the desktop's keyboard settings to quote from the\n"
-           u"keyboard; see the manual page pelko(1).\n"_s;
+           u"Qt's options -platform NAME and -display DISPLAY are taken too.\n"
+           u"Bind a key to 'pelko --quote' in the desktop's keyboard settings to quote from\n"
+           u"the keyboard; see the manual page pelko(1).\n"_s;
+}
+
+int writeStandardOutput(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    // The buffer is written out only now: /dev/full fails here.
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && closed)
+        return 0;
+    std::fprintf(stderr, "pelko: write error: %s\n", std::strerror(errno));
+    return 1;
 }
 
 QByteArray outcomeAnswer(QuoteOutcome outcome)

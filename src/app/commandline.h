@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline/helplanguage.h"
 #include "commands/quotecommand.h"
 
 #include <QByteArray>
@@ -23,12 +24,21 @@ struct CommandLine
 {
     CommandLineAction action = CommandLineAction::Start;
     QString error; // not empty: the arguments are wrong, and this says why
+    // The values of Qt's -platform and -display, which choose the display before the
+    // environment does; empty when not given.
+    QByteArray qtPlatform;
+    QByteArray qtDisplay;
 };
 
 // arguments: without the program name. Qt's own options (-session, which session managers
 // pass on a restart, -platform, -display and the like) are passed over; Qt takes them itself.
+// --help and --version end the parse, as in other GNU programs: the first of them is done.
 CommandLine parseCommandLine(const QStringList &arguments);
-QString commandLineHelp();
+QString commandLineHelp(HelpLanguage language);
+
+// Writes text on standard output and closes it: 0, or 1 with a line on standard error when
+// the text could not be written whole.
+int writeStandardOutput(const QString &text);
 
 // The exit status of pelko --quote.
 enum ExitStatus { ExitQuoted = 0, ExitNotQuoted = 1, ExitBadArguments = 2 };

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/quoteshortcut.h"
 #include "app/remotequote.h"
+#include "commandline/optionparser.h"
 #include "desktop/qt/qtplatform.h"
 #include "desktop/qt/translation.h"
 #include "desktop/sessionplatform.h"
@@ -30,17 +31,13 @@ int main(int argc, char *argv[])
     const pelko::CommandLine commandLine = pelko::parseCommandLine(arguments);
     using Action = pelko::CommandLineAction;
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "pelko: %s\nTry 'pelko --help'.\n", qUtf8Printable(commandLine.error));
+        std::fputs(qUtf8Printable(pelko::usageErrorText(QStringLiteral("pelko"), commandLine.error)), stderr);
         return pelko::ExitBadArguments;
     }
-    if (commandLine.action == Action::Help) {
-        std::fputs(qUtf8Printable(pelko::commandLineHelp()), stdout);
-        return 0;
-    }
-    if (commandLine.action == Action::Version) {
-        std::printf("pelko %s\n", PELKO_VERSION);
-        return 0;
-    }
+    if (commandLine.action == Action::Help)
+        return pelko::writeStandardOutput(pelko::commandLineHelp(pelko::helpLanguageFromEnvironment()));
+    if (commandLine.action == Action::Version)
+        return pelko::writeStandardOutput(QStringLiteral("pelko " PELKO_VERSION "\n"));
     // Every start finds the running copy through its lock and socket in the user's private
     // runtime folder. Without one, a copy started anyway could be neither found nor reached,
     // and each --quote would leave another one behind.
@@ -66,8 +63,11 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     // Qt would abort with a long explanation; one line says it.
-    if (!pelko::displayLooksReachable(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
-                                      qgetenv("WAYLAND_DISPLAY"))) {
+    // Qt's -platform and -display on the command line come before the environment.
+    if (!pelko::displayLooksReachable(
+            commandLine.qtPlatform.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : commandLine.qtPlatform,
+            commandLine.qtDisplay.isEmpty() ? qgetenv("DISPLAY") : commandLine.qtDisplay,
+            qgetenv("WAYLAND_DISPLAY"))) {
         std::fputs("pelko: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
                    stderr);
         return 1;

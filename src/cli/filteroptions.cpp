@@ -1,5 +1,6 @@
 #include "cli/filteroptions.h"
 
+#include "commandline/optionparser.h"
 #include "settings/quotesettings.h"
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
@@ -8,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 
 namespace pelko {
 
@@ -60,13 +62,16 @@ QString setStyle(FilterArguments &arguments, const QString &name, const QString 
 {
     const QStringList names = lineStyleNames();
     qsizetype index = names.indexOf(value);
+    if (index < 0)
+        index = asciiLineStyleNames().indexOf(value);
     if (index < 0) {
         const std::optional<qint16> number = parseIntegerText(value);
         if (number && *number >= 0 && *number < names.size())
             index = *number;
     }
     if (index < 0)
-        return u"%1 needs 0 to 5 or one of %2, not \"%3\""_s.arg(name, names.join(u", "_s), value);
+        return u"%1 needs 0 to 5 or one of %2, %3, not \"%4\""_s.arg(
+            name, asciiLineStyleNames().join(u", "_s), names.join(u", "_s), value);
     arguments.style = static_cast<LineStyle>(index);
     return {};
 }
@@ -125,6 +130,7 @@ struct OptionEntry
     const char16_t *valueName; // empty for an option without a value
     QString (*apply)(FilterArguments &, const QString &name, const QString &value);
     const char16_t *help; // lines after the first are indented by the caller
+    const char16_t *japaneseHelp;
 };
 
 // One table drives both the parser and --help, so the two cannot drift apart. The help names
@@ -132,55 +138,102 @@ struct OptionEntry
 const OptionEntry Options[] = {
     {u"--mark", u"TEXT", setMark,
      u"quote mark put before every line, \"（なし）\" for none\n"
-     u"(default: {Mark}; on a fresh store \"{FirstMark}\")"},
-    {u"--no-mark", u"", setNoMark, u"no quote mark"},
+     u"(default: {Mark}; on a fresh store \"{FirstMark}\")",
+     u"各行の頭につける引用符。\"（なし）\" でなし\n"
+     u"(既定: {Mark}。新しい設定では \"{FirstMark}\")"},
+    {u"--no-mark", u"", setNoMark, u"no quote mark", u"引用符をつけない"},
     {u"--rule", u"TEXT", setRule,
      u"frame the quotation with rule lines of TEXT repeated\n"
      u"--rule-width times, \"（なし）\" for none\n"
-     u"(default: {Line}; on a fresh store none)"},
-    {u"--no-rule", u"", setNoRule, u"no rule lines"},
+     u"(default: {Line}; on a fresh store none)",
+     u"TEXT を --rule-width 回くり返した罫線で引用を囲む。\n"
+     u"\"（なし）\" でなし\n"
+     u"(既定: {Line}。新しい設定ではなし)"},
+    {u"--no-rule", u"", setNoRule, u"no rule lines", u"罫線をつけない"},
     {u"--rule-width", u"N", setRuleWidth,
      u"how many times the rule text is repeated, at least once\n"
-     u"(default: {LineWidth}, {LineWidth.default})"},
+     u"(default: {LineWidth}, {LineWidth.default})",
+     u"罫線のテキストをくり返す回数 (少なくとも 1 回)\n"
+     u"(既定: {LineWidth}、{LineWidth.default})"},
     {u"--style", u"N|NAME", setStyle,
      u"line form, by number or by name\n"
      u"(default: {Style}, {Style.default}):\n"
-     u"  0 普通          as it stands\n"
-     u"  1 前詰め        leading half- and full-width spaces\n"
+     u"  0 plain         as it stands\n"
+     u"  1 packed        leading half- and full-width spaces\n"
      u"                  removed\n"
-     u"  2 タブ          indented by a tab\n"
-     u"  3 タブ／前詰め  as タブ, leading spaces removed\n"
-     u"  4 空白          indented by full-width spaces\n"
-     u"  5 空白／前詰め  as 空白, leading spaces removed"},
+     u"  2 tab           indented by a tab\n"
+     u"  3 tab-packed    as tab, leading spaces removed\n"
+     u"  4 space         indented by full-width spaces\n"
+     u"  5 space-packed  as space, leading spaces removed\n"
+     u"the main window's names work too (0 to 5 in order):\n"
+     u"{StyleNames}",
+     u"行の形。番号か名前で (既定: {Style}、{Style.default}):\n"
+     u"  0 普通          そのまま\n"
+     u"  1 前詰め        行頭の半角・全角空白を取る\n"
+     u"  2 タブ          タブで字下げ\n"
+     u"  3 タブ／前詰め  タブと同じで、行頭の空白を取る\n"
+     u"  4 空白          全角空白で字下げ\n"
+     u"  5 空白／前詰め  空白と同じで、行頭の空白を取る\n"
+     u"ASCII の名前も使える (0 から 5 の順に):\n"
+     u"{AsciiStyleNames}"},
     {u"--space-width", u"N", setSpaceWidth,
-     u"indent 空白 and 空白／前詰め by N - 1 full-width spaces\n"
-     u"(default: {SpaceWidth}, {SpaceWidth.default})"},
+     u"indent space and space-packed by N - 1 full-width\n"
+     u"spaces (default: {SpaceWidth}, {SpaceWidth.default})",
+     u"空白と空白／前詰めの字下げを N - 1 個の全角空白にする\n"
+     u"(既定: {SpaceWidth}、{SpaceWidth.default})"},
     {u"--html", u"", setHtml,
      u"wrap the mark, the rule lines and the text in the main\n"
      u"window's HTML decoration ({TagData_0} to\n"
-     u"{TagS_2.key}) (default: {Tag}, {Tag.default})"},
-    {u"--no-html", u"", setNoHtml, u"no HTML decoration"},
+     u"{TagS_2.key}) (default: {Tag}, {Tag.default})",
+     u"引用符、罫線、テキストをメインウィンドウの HTML の飾り\n"
+     u"({TagData_0} から {TagS_2.key}) で囲む\n"
+     u"(既定: {Tag}、{Tag.default})"},
+    {u"--no-html", u"", setNoHtml, u"no HTML decoration", u"HTML の飾りをつけない"},
     {u"--br", u"", setBr,
      u"with --html, end every line with \"<br>\" alone, so that\n"
-     u"the result is one line (default: {TagBR}, {TagBR.default})"},
-    {u"--no-br", u"", setNoBr, u"with --html, end lines with line ends"},
+     u"the result is one line (default: {TagBR}, {TagBR.default})",
+     u"--html のとき、各行を \"<br>\" だけで終え、結果を\n"
+     u"1 行にする "
+     u"(既定: {TagBR}、{TagBR.default})"},
+    {u"--no-br", u"", setNoBr, u"with --html, end lines with line ends", u"--html のとき、行を改行で終える"},
     {u"--crlf", u"", setCrLf,
      u"end output lines with CR LF (default: LF, or CR LF when\n"
-     u"{LineBreak} is \"{KeepCrLf}\")"},
-    {u"--lf", u"", setLf, u"end output lines with LF"},
-    {u"-h, --help", u"", setHelp, u"show this help and exit"},
-    {u"--version", u"", setVersion, u"show the version and exit"},
+     u"{LineBreak} is \"{KeepCrLf}\")",
+     u"出力の行を CR LF で終える (既定: LF。\n"
+     u"{LineBreak} が \"{KeepCrLf}\" のときは CR LF)"},
+    {u"--lf", u"", setLf, u"end output lines with LF", u"出力の行を LF で終える"},
+    {u"-h, --help", u"", setHelp, u"show this help and exit", u"このヘルプを表示して終了する"},
+    {u"-V, --version", u"", setVersion, u"show the version and exit", u"バージョンを表示して終了する"},
 };
 
-const OptionEntry *findOption(QStringView name)
+// The parser's view of the table: each option's id is its row.
+const QList<OptionSpec> &optionSpecs()
 {
-    for (const OptionEntry &option : Options) {
-        for (const QStringView spelling : QStringView(option.names).tokenize(u", ")) {
-            if (spelling == name)
-                return &option;
+    static const QList<OptionSpec> specs = [] {
+        QList<OptionSpec> all;
+        for (int row = 0; row < int(std::size(Options)); ++row) {
+            const OptionEntry &option = Options[row];
+            const bool takesValue = *option.valueName != u'\0';
+            for (const QStringView spelling : QStringView(option.names).tokenize(u", ")) {
+                if (spelling.startsWith(u"--"))
+                    all.append({row, spelling.sliced(2).toString(), QChar(), takesValue, false});
+                else
+                    all.append({row, QString(), spelling[1], takesValue, false});
+            }
         }
+        return all;
+    }();
+    return specs;
+}
+
+QList<int> endingRows()
+{
+    QList<int> rows;
+    for (int row = 0; row < int(std::size(Options)); ++row) {
+        if (Options[row].apply == setHelp || Options[row].apply == setVersion)
+            rows.append(row);
     }
-    return nullptr;
+    return rows;
 }
 
 // The row of the settings table for a key as the store spells it ("TagData_0"), or null.
@@ -212,6 +265,10 @@ QString expandSettingNames(const QString &text)
         const QString part = match.captured(2);
         if (name == u"FirstMark") {
             result += defaultQuoteMarks().first();
+        } else if (name == u"StyleNames") {
+            result += lineStyleNames().join(u", "_s);
+        } else if (name == u"AsciiStyleNames") {
+            result += asciiLineStyleNames().join(u", "_s);
         } else if (name == u"KeepCrLf") {
             result += KeepCrLf;
         } else if (const Setting *setting = settingNamed(name); !setting) {
@@ -233,50 +290,26 @@ QString expandSettingNames(const QString &text)
 
 } // namespace
 
+QStringList asciiLineStyleNames()
+{
+    return {u"plain"_s, u"packed"_s, u"tab"_s, u"tab-packed"_s, u"space"_s, u"space-packed"_s};
+}
+
 ParsedArguments parseFilterArguments(const QStringList &arguments)
 {
     ParsedArguments parsed;
     FilterArguments &result = parsed.arguments;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        // "--" ends the options; the filter takes no other arguments after it either.
-        if (argument == u"--"_s && !optionsEnded) {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || argument.size() < 2 || !argument.startsWith(u'-')) {
-            parsed.error =
-                u"unexpected argument \"%1\": the text to quote comes from standard input"_s.arg(argument);
-            return parsed;
-        }
-        QString name = argument;
-        std::optional<QString> value;
-        if (const qsizetype equals = argument.indexOf(u'='); equals > 2 && argument.startsWith(u"--"_s)) {
-            name = argument.left(equals);
-            value = argument.mid(equals + 1);
-        }
-        const OptionEntry *option = findOption(name);
-        if (!option) {
-            parsed.error = u"unknown option \"%1\""_s.arg(name);
-            return parsed;
-        }
-        const bool takesValue = *option->valueName != u'\0';
-        if (!takesValue && value) {
-            parsed.error = u"%1 takes no value"_s.arg(name);
-            return parsed;
-        }
-        if (takesValue && !value) {
-            if (i + 1 == arguments.size()) {
-                parsed.error = u"%1 needs a value"_s.arg(name);
-                return parsed;
-            }
-            value = arguments[++i];
-        }
-        parsed.error = option->apply(result, name, value.value_or(QString()));
-        if (!parsed.error.isEmpty() || result.action != FilterArguments::Action::Quote)
+    const ParsedOptions options = parseOptions(optionSpecs(), arguments, endingRows());
+    if (!options.error.isEmpty()) {
+        parsed.error = options.error;
+        return parsed;
+    }
+    for (const ParsedOption &option : options.options) {
+        parsed.error = Options[option.id].apply(result, option.spelling, option.value);
+        if (!parsed.error.isEmpty())
             return parsed;
     }
+    result.files = options.operands;
     return parsed;
 }
 
@@ -316,49 +349,84 @@ ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const Sett
     return resolved;
 }
 
-QString filterHelpText(const QString &storeFile)
+QString filterHelpText(const QString &storeFile, HelpLanguage language)
 {
+    const bool japanese = language == HelpLanguage::Japanese;
     constexpr qsizetype column = 22;
     const QString indent(column + 2, u' ');
-    QString text = u"Usage: pelko-quote [OPTION]...\n"
-                   u"Quotes the UTF-8 text on standard input onto standard output, the way Pelko's\n"
-                   u"main window would.\n"
-                   u"\n"
-                   u"Every choice defaults to what Pelko keeps in its settings file\n"
-                   u"  %1\n"
-                   u"(the main window's last quote mark, rule line, line form and HTML decoration,\n"
-                   u"and the widths of the settings dialog; a value that does not convert counts as\n"
-                   u"absent, and standard error names a flag that does not convert). The options\n"
-                   u"below override them; the file is never written.\n"
-                   u"\n"_s.arg(storeFile);
+    QString text = japanese
+                       ? u"使い方: pelko-quote [オプション]... [ファイル]...\n"
+                         u"ファイル (なければ標準入力) の UTF-8 テキストを、Pelko のメインウィンドウと\n"
+                         u"同じように引用して標準出力に書きます。ファイルが - のときは標準入力を\n"
+                         u"読みます。ファイルが複数あれば、つなげたテキストを引用します。\n"
+                         u"\n"
+                         u"どの選択も、既定は Pelko の設定ファイル\n"
+                         u"  %1\n"
+                         u"にあるものです (メインウィンドウで最後に選んだ引用符、罫線、行の形、\n"
+                         u"HTML の飾りと、設定ダイアログの幅。変換できない値はないものとし、\n"
+                         u"変換できないフラグは標準エラー出力に書きます)。下のオプションで\n"
+                         u"上書きできます。このファイルに書き込むことはありません。\n"
+                         u"\n"_s.arg(storeFile)
+                       : u"Usage: pelko-quote [OPTION]... [FILE]...\n"
+                         u"Quotes the UTF-8 text of the FILEs onto standard output, the way Pelko's main\n"
+                         u"window would. With no FILE, or when FILE is -, reads standard input; several\n"
+                         u"FILEs are quoted as one text, their concatenation.\n"
+                         u"\n"
+                         u"Every choice defaults to what Pelko keeps in its settings file\n"
+                         u"  %1\n"
+                         u"(the main window's last quote mark, rule line, line form and HTML decoration,\n"
+                         u"and the widths of the settings dialog; a value that does not convert counts as\n"
+                         u"absent, and standard error names a flag that does not convert). The options\n"
+                         u"below override them; the file is never written.\n"
+                         u"\n"_s.arg(storeFile);
     for (const OptionEntry &option : Options) {
         QString head = u"  "_s;
+        // A short spelling stands before the long one, long ones line up.
+        if (!QStringView(option.names).startsWith(u"-h") && !QStringView(option.names).startsWith(u"-V"))
+            head += u"    "_s;
         head += QStringView(option.names);
         if (*option.valueName) {
             head += u' ';
             head += QStringView(option.valueName);
         }
-        const QStringList lines = expandSettingNames(QStringView(option.help).toString()).split(u'\n');
+        const QStringList lines =
+            expandSettingNames(QStringView(japanese ? option.japaneseHelp : option.help).toString())
+                .split(u'\n');
         if (head.size() > column)
             text += head + u'\n' + indent;
         else
             text += head.leftJustified(column + 2);
         text += lines.join(u'\n' + indent) + u'\n';
     }
-    text += u"\n"
-            u"Options take their value as the next argument or after \"=\" (--mark='>');\n"
-            u"a later option overrides an earlier one; \"--\" ends the options.\n"
-            u"\n"
-            u"Input lines may end with LF, CR LF or CR; a line end at the very end adds no\n"
-            u"empty line. Characters are never replaced: input that is not valid UTF-8 is\n"
-            u"refused.\n"
-            u"\n"
-            u"Input from a pipe beyond 16 MiB is quoted into a temporary file in $TMPDIR\n"
-            u"(default /tmp) until all of it has been checked.\n"
-            u"\n"
-            u"Exit status: 0 when done, 1 when reading or writing failed, 2 for a usage error\n"
-            u"or input that is not valid UTF-8 (nothing is written then).\n"_s;
-    return text;
+    if (japanese)
+        return text + u"\n"
+                      u"オプションの値は次の引数か \"=\" の後に書きます (--mark='>')。後のオプションが\n"
+                      u"前のものに優先します。\"--\" の後はすべてファイルです。\n"
+                      u"\n"
+                      u"入力の行末は LF、CR LF、CR のどれでもかまいません。最後の行末は空の行を\n"
+                      u"作りません。文字は置き換えません: UTF-8 として正しくない入力は拒みます。\n"
+                      u"\n"
+                      u"16 MiB を超えるパイプからの入力は、すべて確かめ終わるまで $TMPDIR (既定\n"
+                      u"/tmp) の一時ファイルに引用します。ファイルが複数のときは、つなげた入力を\n"
+                      u"そこに置きます。\n"
+                      u"\n"
+                      u"終了ステータス: 成功で 0、読み書きの失敗 (開けないファイルなど) で 1、\n"
+                      u"使い方の誤りか UTF-8 として正しくない入力で 2 (そのときは何も書きません)。\n"_s;
+    return text + u"\n"
+                  u"Options take their value as the next argument or after \"=\" (--mark='>');\n"
+                  u"a later option overrides an earlier one; after \"--\" every argument is a FILE.\n"
+                  u"\n"
+                  u"Input lines may end with LF, CR LF or CR; a line end at the very end adds no\n"
+                  u"empty line. Characters are never replaced: input that is not valid UTF-8 is\n"
+                  u"refused.\n"
+                  u"\n"
+                  u"Input from a pipe beyond 16 MiB is quoted into a temporary file in $TMPDIR\n"
+                  u"(default /tmp) until all of it has been checked; several FILEs are joined\n"
+                  u"there first.\n"
+                  u"\n"
+                  u"Exit status: 0 when done, 1 when reading or writing failed (a FILE that cannot\n"
+                  u"be read, say), 2 for a usage error or input that is not valid UTF-8 (nothing\n"
+                  u"is written then).\n"_s;
 }
 
 } // namespace pelko

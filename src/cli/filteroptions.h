@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline/helplanguage.h"
 #include "quoting/lineconversion.h"
 
 #include <QStringList>
@@ -23,6 +24,7 @@ struct FilterArguments
     std::optional<bool> decorate;
     std::optional<bool> lineBreakTag;
     std::optional<bool> crLf;
+    QStringList files; // the FILE operands in order, "-" for standard input; empty: standard input
 };
 
 struct ParsedArguments
@@ -31,8 +33,9 @@ struct ParsedArguments
     QString error; // empty when the arguments are usable
 };
 
-// Parses the arguments after the program name. Options take their value as the next argument
-// or after "=" ("--mark '>'", "--mark='>'"); a later option overrides an earlier one.
+// Parses the arguments after the program name as GNU programs do. Options take their value as
+// the next argument or after "=" ("--mark '>'", "--mark='>'"); a later option overrides an
+// earlier one; the other arguments are the files to quote.
 ParsedArguments parseFilterArguments(const QStringList &arguments);
 
 struct ResolvedOptions
@@ -47,7 +50,10 @@ struct ResolvedOptions
 // with what the store holds. Reads the store only.
 ResolvedOptions resolveQuoteOptions(const FilterArguments &arguments, const SettingsStore &store);
 
+// The names --style takes for each line form, in the order of LineStyle: "plain", "packed"...
+QStringList asciiLineStyleNames();
+
 // The text of --help; storeFile is the settings file that the defaults come from.
-QString filterHelpText(const QString &storeFile);
+QString filterHelpText(const QString &storeFile, HelpLanguage language);
 
 } // namespace pelko

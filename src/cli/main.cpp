@@ -1,12 +1,15 @@
-// pelko-quote: quotes standard input onto standard output with Pelko's quoting engine.
+// pelko-quote: quotes its files or standard input onto standard output with Pelko's quoting
+// engine.
 //
 // No QCoreApplication is created: the filter needs no event loop, starts faster without one,
 // and Qt would otherwise warn on standard error under a non-UTF-8 locale. Arguments are taken
 // as UTF-8 whatever the locale says.
 
 #include "cli/filteroptions.h"
+#include "cli/inputfiles.h"
 #include "cli/standardstreams.h"
 #include "cli/utf8.h"
+#include "commandline/optionparser.h"
 #include "quoting/lineconversion.h"
 #include "settings/settingsstore.h"
 #include "version.h"
@@ -36,9 +39,16 @@ void report(const QString &message)
 
 int usageError(const QString &message)
 {
-    report(message);
-    report(u"try 'pelko-quote --help'"_s);
+    (void)writeAll(STDERR_FILENO, usageErrorText(u"pelko-quote"_s, message).toUtf8());
     return Refused;
+}
+
+// The files that make up the input, for messages that name where it failed.
+QList<InputPart> inputParts{{u"standard input"_s, 0}};
+
+QString inputName()
+{
+    return inputParts.size() == 1 ? inputParts.first().name : u"the joined files"_s;
 }
 
 QString systemError(int error)
@@ -66,6 +76,8 @@ int closeStandardOutput()
 // it on an output that can take it back is cut off again, and the filter says so and fails.
 volatile sig_atomic_t busErrorRetracts = 0;
 OutputStart busErrorStart;
+char busErrorMessage[1024] =
+    "pelko-quote: cannot read standard input: the file was shortened while being read\n";
 
 void retractOnBusError(const OutputStart &start)
 {
@@ -78,9 +90,7 @@ extern "C" void onBusError(int)
     if (busErrorRetracts) // both calls are safe in a signal handler
         (void)!(::ftruncate(STDOUT_FILENO, busErrorStart.size) == 0 &&
                 ::lseek(STDOUT_FILENO, busErrorStart.offset, SEEK_SET) >= 0);
-    static const char message[] = "pelko-quote: cannot read standard input: the file was shortened while "
-                                  "being read\n";
-    (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+    (void)!::write(STDERR_FILENO, busErrorMessage, std::strlen(busErrorMessage));
     ::_exit(IoFailure);
 }
 
@@ -103,13 +113,14 @@ constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
 {
-    report(u"standard input is not valid UTF-8 at byte %1"_s.arg(at));
+    const InputPlace place = placeOfByte(inputParts, at);
+    report(u"%1 is not valid UTF-8 at byte %2"_s.arg(place.name).arg(place.offset));
     return Refused;
 }
 
 int readFailure(int error)
 {
-    report(u"cannot read standard input: "_s + systemError(error));
+    report(u"cannot read %1: %2"_s.arg(inputName(), systemError(error)));
     return IoFailure;
 }
 
@@ -326,7 +337,7 @@ int main(int argc, char **argv)
         return usageError(parsed.error);
     switch (parsed.arguments.action) {
     case FilterArguments::Action::Help:
-        return writeText(filterHelpText(SettingsStore::defaultFileName()));
+        return writeText(filterHelpText(SettingsStore::defaultFileName(), helpLanguageFromEnvironment()));
     case FilterArguments::Action::Version:
         return writeText(u"pelko-quote " PELKO_VERSION "\n"_s);
     case FilterArguments::Action::Quote:
@@ -346,6 +357,20 @@ int main(int argc, char **argv)
             report(warning);
         options = std::move(resolved.options);
     }
+
+    // Every file is opened, and several are read whole, before anything is written.
+    const InputFiles files = openInputFiles(parsed.arguments.files);
+    if (!files.error.isEmpty()) {
+        report(files.error);
+        return IoFailure;
+    }
+    inputParts = files.parts;
+    const QByteArray busError =
+        (u"pelko-quote: cannot read %1: the file was shortened while being read\n"_s.arg(inputName()))
+            .toUtf8()
+            .left(sizeof busErrorMessage - 1);
+    std::memcpy(busErrorMessage, busError.constData(), size_t(busError.size()));
+    busErrorMessage[busError.size()] = '\0';
 
     std::signal(SIGBUS, onBusError);
     const PieceRoute route = pieceRoute();

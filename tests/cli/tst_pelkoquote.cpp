@@ -1,6 +1,7 @@
 // Runs the real pelko-quote program: options, defaults from a settings store, line ends,
 // characters, refused input and failing output.
 
+#include "commandline/helplanguage.h"
 #include "settings/settingsstore.h"
 #include "support/filebytes.h"
 #include "support/storeentries.h"
@@ -123,6 +124,12 @@ private slots:
     void outOfMemory();
     void usageErrors_data();
     void usageErrors();
+    void fileOperands_data();
+    void fileOperands();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void invalidUtf8InFiles_data();
+    void invalidUtf8InFiles();
     void argumentNotUtf8();
     void help_data();
     void help();
@@ -236,6 +243,19 @@ void TestPelkoQuote::options_data()
     QTest::newRow("--style 5") << QStringList{u"--style=5"_s, u"--space-width=2"_s} << blanks
                                << QByteArray(ZS + ">abc\n" + ZS + ">\tdef\n");
     QTest::newRow("--style 空白／前詰め") << QStringList{u"--style=空白／前詰め"_s, u"--space-width=2"_s}
+                                          << blanks << QByteArray(ZS + ">abc\n" + ZS + ">\tdef\n");
+    // The ASCII names stand for the same forms as the main window's names.
+    QTest::newRow("--style plain") << QStringList{u"--style=plain"_s} << blanks
+                                   << QByteArray(">  " + ZS + " abc\n>\tdef\n");
+    QTest::newRow("--style packed") << QStringList{u"--style=packed"_s} << blanks
+                                    << QByteArray(">abc\n>\tdef\n");
+    QTest::newRow("--style tab") << QStringList{u"--style"_s, u"tab"_s} << text
+                                 << QByteArray("\t>abc\n\t> def\n");
+    QTest::newRow("--style tab-packed")
+        << QStringList{u"--style=tab-packed"_s} << blanks << QByteArray("\t>abc\n\t>\tdef\n");
+    QTest::newRow("--style space") << QStringList{u"--style=space"_s, u"--space-width=3"_s} << text
+                                   << QByteArray(ZS + ZS + ">abc\n" + ZS + ZS + "> def\n");
+    QTest::newRow("--style space-packed") << QStringList{u"--style=space-packed"_s, u"--space-width=2"_s}
                                           << blanks << QByteArray(ZS + ">abc\n" + ZS + ">\tdef\n");
     QTest::newRow("--html without attributes decorates the rule line only")
         << QStringList{u"--html"_s, u"--rule=-"_s, u"--rule-width=3"_s} << text
@@ -1247,25 +1267,27 @@ void TestPelkoQuote::usageErrors_data()
         << QStringList{u"--space-width"_s, u"1.5"_s} << u"--space-width "_s + number + u"\"1.5\""_s;
     QTest::newRow("empty width") << QStringList{u"--rule-width="_s}
                                  << u"--rule-width "_s + number + u"\"\""_s;
-    QTest::newRow("style 6") << QStringList{u"--style=6"_s}
-                             << u"--style needs 0 to 5 or one of 普通, 前詰め, タブ, タブ／前詰め, 空白, "
-                                u"空白／前詰め, not \"6\""_s;
+    QTest::newRow("style 6")
+        << QStringList{u"--style=6"_s}
+        << u"--style needs 0 to 5 or one of plain, packed, tab, tab-packed, space, "
+           u"space-packed, 普通, 前詰め, タブ, タブ／前詰め, 空白, 空白／前詰め, not \"6\""_s;
     QTest::newRow("style -1") << QStringList{u"--style"_s, u"-1"_s} << u"--style needs 0 to 5"_s;
     QTest::newRow("unknown style name") << QStringList{u"--style=タブ/前詰め"_s} << u"--style needs 0 to 5"_s;
-    QTest::newRow("unknown option") << QStringList{u"--colour"_s} << u"unknown option \"--colour\""_s;
-    QTest::newRow("unknown short option") << QStringList{u"-x"_s} << u"unknown option \"-x\""_s;
-    QTest::newRow("missing value") << QStringList{u"--no-rule"_s, u"--mark"_s} << u"--mark needs a value"_s;
-    QTest::newRow("value for a switch") << QStringList{u"--html=1"_s} << u"--html takes no value"_s;
-    QTest::newRow("a file name")
-        << QStringList{u"notes.txt"_s}
-        << u"unexpected argument \"notes.txt\": the text to quote comes from standard input"_s;
-    QTest::newRow("a lone dash") << QStringList{u"-"_s} << u"unexpected argument \"-\""_s;
-    QTest::newRow("an argument after the end of options")
-        << QStringList{u"--"_s, u"notes.txt"_s} << u"unexpected argument \"notes.txt\""_s;
-    QTest::newRow("an option after the end of options")
-        << QStringList{u"--mark=|"_s, u"--"_s, u"--html"_s} << u"unexpected argument \"--html\""_s;
-    QTest::newRow("a second end of options")
-        << QStringList{u"--"_s, u"--"_s} << u"unexpected argument \"--\""_s;
+    QTest::newRow("ASCII name in capitals") << QStringList{u"--style=Tab"_s} << u"--style needs 0 to 5"_s;
+    QTest::newRow("unknown option") << QStringList{u"--colour"_s} << u"unrecognized option '--colour'"_s;
+    QTest::newRow("unknown short option") << QStringList{u"-x"_s} << u"invalid option -- 'x'"_s;
+    QTest::newRow("unknown letter before a known one") << QStringList{u"-xh"_s} << u"invalid option -- 'x'"_s;
+    QTest::newRow("missing value") << QStringList{u"--no-rule"_s, u"--mark"_s}
+                                   << u"option '--mark' requires an argument"_s;
+    QTest::newRow("value for a switch")
+        << QStringList{u"--html=1"_s} << u"option '--html' doesn't allow an argument"_s;
+    QTest::newRow("ambiguous abbreviation")
+        << QStringList{u"--no"_s}
+        << u"option '--no' is ambiguous; possibilities: '--no-mark' '--no-rule' "
+           u"'--no-html' '--no-br'"_s;
+    // The first mistake is reported, even with --help after it.
+    QTest::newRow("mistake before --help")
+        << QStringList{u"--colour"_s, u"--help"_s} << u"unrecognized option '--colour'"_s;
 }
 
 void TestPelkoQuote::usageErrors()
@@ -1280,7 +1302,152 @@ void TestPelkoQuote::usageErrors()
     const QStringList lines = QString::fromUtf8(result.err).split(u'\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith(u"pelko-quote: "_s + message), qPrintable(lines[0]));
-    QCOMPARE(lines[1], u"pelko-quote: try 'pelko-quote --help'"_s);
+    QCOMPARE(lines[1], u"Try 'pelko-quote --help' for more information."_s);
+}
+
+void TestPelkoQuote::fileOperands_data()
+{
+    // Files a.txt "a\nb\n", no-end.txt "c" (no line end), empty.txt, 日本.txt "日本\n", "-x.txt"
+    // "x\n"; standard input "in\n". "@" stands for the folder that holds them.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("one file") << QStringList{u"@/a.txt"_s} << QByteArray(">a\n>b\n");
+    QTest::newRow("a lone dash is standard input") << QStringList{u"-"_s} << QByteArray(">in\n");
+    QTest::newRow("two files") << QStringList{u"@/a.txt"_s, u"@/日本.txt"_s} << QByteArray(">a\n>b\n>日本\n");
+    QTest::newRow("standard input between files")
+        << QStringList{u"@/日本.txt"_s, u"-"_s, u"@/a.txt"_s} << QByteArray(">日本\n>in\n>a\n>b\n");
+    // The quotation of the concatenation, as cat would hand it on: a file without a line end
+    // at its end runs on into the next one.
+    QTest::newRow("a file without a final line end")
+        << QStringList{u"@/no-end.txt"_s, u"@/a.txt"_s} << QByteArray(">ca\n>b\n");
+    QTest::newRow("empty files") << QStringList{u"@/empty.txt"_s, u"@/empty.txt"_s} << QByteArray();
+    QTest::newRow("the same file twice")
+        << QStringList{u"@/a.txt"_s, u"@/a.txt"_s} << QByteArray(">a\n>b\n>a\n>b\n");
+    QTest::newRow("standard input twice") << QStringList{u"-"_s, u"-"_s} << QByteArray(">in\n");
+    QTest::newRow("options after files")
+        << QStringList{u"@/a.txt"_s, u"--mark"_s, u"# "_s} << QByteArray("# a\n# b\n");
+    QTest::newRow("rule lines frame the whole")
+        << QStringList{u"--rule=-"_s, u"--rule-width=2"_s, u"@/a.txt"_s, u"@/no-end.txt"_s}
+        << QByteArray("--\n>a\n>b\n>c\n--\n");
+    QTest::newRow("a name like an option after --")
+        << QStringList{u"--"_s, u"-x.txt"_s, u"-"_s} << QByteArray(">x\n>in\n");
+}
+
+void TestPelkoQuote::fileOperands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+
+    const QString folder = m_home->path();
+    const QList<std::pair<QString, QByteArray>> files{{u"a.txt"_s, "a\nb\n"},
+                                                      {u"no-end.txt"_s, "c"},
+                                                      {u"empty.txt"_s, ""},
+                                                      {u"日本.txt"_s, "日本\n"},
+                                                      {u"-x.txt"_s, "x\n"}};
+    for (const auto &[name, bytes] : files) {
+        QFile file(folder + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    for (QString &argument : arguments)
+        argument.replace(u'@', folder);
+    // A fresh store quotes with ">".
+    const FilterRun result = run(arguments, "in\n", Feed::Pipe,
+                                 [&folder](QProcess &process) { process.setWorkingDirectory(folder); });
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, output);
+}
+
+void TestPelkoQuote::unreadableFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("missing") << QStringList{u"missing.txt"_s}
+                             << QByteArray("pelko-quote: missing.txt: No such file or directory\n");
+    QTest::newRow("missing after a good one")
+        << QStringList{u"good.txt"_s, u"-"_s, u"missing.txt"_s}
+        << QByteArray("pelko-quote: missing.txt: No such file or directory\n");
+    QTest::newRow("a folder") << QStringList{u"folder"_s}
+                              << QByteArray("pelko-quote: folder: Is a directory\n");
+    QTest::newRow("a folder among files")
+        << QStringList{u"good.txt"_s, u"folder"_s} << QByteArray("pelko-quote: folder: Is a directory\n");
+    QTest::newRow("no permission") << QStringList{u"good.txt"_s, u"secret.txt"_s}
+                                   << QByteArray("pelko-quote: secret.txt: Permission denied\n");
+    // "--" as a file name after the end of options.
+    QTest::newRow("a second end of options")
+        << QStringList{u"--"_s, u"--"_s} << QByteArray("pelko-quote: --: No such file or directory\n");
+}
+
+void TestPelkoQuote::unreadableFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const QString folder = m_home->path();
+    QFile good(folder + u"/good.txt"_s);
+    QVERIFY(good.open(QIODevice::WriteOnly) && good.write("good\n") == 5);
+    good.close();
+    QVERIFY(QDir(folder).mkdir(u"folder"_s));
+    QFile secret(folder + u"/secret.txt"_s);
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("secret\n") == 7);
+    secret.close();
+    QVERIFY(secret.setPermissions({}));
+    if (message.contains("Permission denied") && ::geteuid() == 0)
+        QSKIP("root reads every file");
+
+    const FilterRun result = run(arguments, "in\n", Feed::Pipe,
+                                 [&folder](QProcess &process) { process.setWorkingDirectory(folder); });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err, message);
+}
+
+void TestPelkoQuote::invalidUtf8InFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    // good.txt "good\n", bad.txt "ab\xFF\n", half.txt the first two bytes of "日", rest.txt its
+    // last byte and a line end; standard input "x\xFEy".
+    QTest::newRow("one file") << QStringList{u"bad.txt"_s}
+                              << QByteArray("pelko-quote: bad.txt is not valid UTF-8 at byte 2\n");
+    QTest::newRow("the offset within the second file")
+        << QStringList{u"good.txt"_s, u"bad.txt"_s}
+        << QByteArray("pelko-quote: bad.txt is not valid UTF-8 at byte 2\n");
+    QTest::newRow("standard input among files")
+        << QStringList{u"good.txt"_s, u"-"_s, u"bad.txt"_s}
+        << QByteArray("pelko-quote: standard input is not valid UTF-8 at byte 1\n");
+    QTest::newRow("a character cut off at the end of the last file")
+        << QStringList{u"good.txt"_s, u"half.txt"_s}
+        << QByteArray("pelko-quote: half.txt is not valid UTF-8 at byte 0\n");
+}
+
+void TestPelkoQuote::invalidUtf8InFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const QString folder = m_home->path();
+    const QList<std::pair<QString, QByteArray>> files{{u"good.txt"_s, "good\n"},
+                                                      {u"bad.txt"_s, "ab\xFF\n"},
+                                                      {u"half.txt"_s, "\xE6\x97"},
+                                                      {u"rest.txt"_s, "\xA5\n"}};
+    for (const auto &[name, bytes] : files) {
+        QFile file(folder + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const FilterRun result = run(arguments, "x\xFEy", Feed::Pipe,
+                                 [&folder](QProcess &process) { process.setWorkingDirectory(folder); });
+    QVERIFY(result.normalExit);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err, message);
+
+    // A character split between two files is whole in their concatenation.
+    const FilterRun joined = run({u"half.txt"_s, u"rest.txt"_s}, {}, Feed::Pipe,
+                                 [&folder](QProcess &process) { process.setWorkingDirectory(folder); });
+    QCOMPARE(joined.err, QByteArray());
+    QCOMPARE(joined.out, QByteArray(">日\n"));
 }
 
 void TestPelkoQuote::argumentNotUtf8()
@@ -1302,20 +1469,40 @@ void TestPelkoQuote::argumentNotUtf8()
 void TestPelkoQuote::help_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("--help") << QStringList{u"--help"_s};
-    QTest::newRow("-h") << QStringList{u"-h"_s};
-    QTest::newRow("after other options") << QStringList{u"--mark=|"_s, u"--help"_s};
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("usage");
+    const QString english = u"Usage: pelko-quote [OPTION]... [FILE]..."_s;
+    const QString japanese = u"使い方: pelko-quote [オプション]... [ファイル]..."_s;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << u"C"_s << english;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << u"en_US.UTF-8"_s << english;
+    QTest::newRow("after other options") << QStringList{u"--mark=|"_s, u"--help"_s} << u"C"_s << english;
+    // As in other GNU programs, what follows --help is not looked at.
+    QTest::newRow("before a mistake") << QStringList{u"--help"_s, u"--colour"_s} << u"C"_s << english;
+    QTest::newRow("before --version") << QStringList{u"--help"_s, u"--version"_s} << u"C"_s << english;
+    QTest::newRow("before a missing file")
+        << QStringList{u"--help"_s, u"/nonexistent/notes.txt"_s} << u"C"_s << english;
+    QTest::newRow("abbreviated") << QStringList{u"--he"_s} << u"C"_s << english;
+    QTest::newRow("Japanese") << QStringList{u"--help"_s} << u"ja_JP.UTF-8"_s << japanese;
+    QTest::newRow("Japanese without a territory") << QStringList{u"-h"_s} << u"ja"_s << japanese;
 }
 
 void TestPelkoQuote::help()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, usage);
 
-    const FilterRun result = run(arguments, "abc\n");
+    const FilterRun result = run(arguments, "abc\n", Feed::Pipe, [&locale](QProcess &process) {
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.remove(u"LC_ALL"_s);
+        environment.remove(u"LC_MESSAGES"_s);
+        environment.insert(u"LANG"_s, locale);
+        process.setProcessEnvironment(environment);
+    });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QByteArray());
     const QString text = QString::fromUtf8(result.out);
-    QVERIFY(text.startsWith(u"Usage: pelko-quote"_s));
+    QVERIFY2(text.startsWith(usage + u'\n'), qPrintable(text));
     // Where the defaults come from, and every option with what it defaults to.
     QVERIFY2(text.contains(storeFile()), qPrintable(text));
     for (const QString &name : {u"--mark TEXT"_s,
@@ -1331,18 +1518,25 @@ void TestPelkoQuote::help()
                                 u"--no-br"_s,
                                 u"--crlf"_s,
                                 u"--lf"_s,
-                                u"--help"_s,
-                                u"--version"_s,
+                                u"-h, --help"_s,
+                                u"-V, --version"_s,
                                 u"\"Window\"/\"Mark\""_s,
                                 u"\"Window\"/\"Line\""_s,
-                                u"\"System\"/\"LineWidth\", 40"_s,
-                                u"\"Window\"/\"Style\", 普通"_s,
-                                u"\"System\"/\"SpaceWidth\", 5"_s,
+                                u"\"System\"/\"LineWidth\""_s,
+                                u"\"Window\"/\"Style\""_s,
+                                u"\"System\"/\"SpaceWidth\""_s,
                                 u"\"Window\"/\"Tag\""_s,
                                 u"\"Window\"/\"TagBR\""_s,
                                 u"\"System\"/\"LineBreak\""_s,
-                                u"5 空白／前詰め"_s})
+                                u"空白／前詰め"_s,
+                                u"space-packed"_s})
         QVERIFY2(text.contains(name), qPrintable(name));
+    // Lines fit a terminal of 80 columns, a Japanese character taking two; the settings file's
+    // path is the only line that can be longer.
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.contains(storeFile()))
+            QVERIFY2(terminalColumns(line) <= 79, qPrintable(line));
+    }
 }
 
 void TestPelkoQuote::version()
@@ -1350,6 +1544,9 @@ void TestPelkoQuote::version()
     const FilterRun result = run({u"--version"_s}, {});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray("pelko-quote " PELKO_VERSION "\n"));
+    QCOMPARE(run({u"-V"_s}, {}).out, QByteArray("pelko-quote " PELKO_VERSION "\n"));
+    // The first of --version and --help is done.
+    QCOMPARE(run({u"--version"_s, u"--help"_s}, {}).out, QByteArray("pelko-quote " PELKO_VERSION "\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPelkoQuote)

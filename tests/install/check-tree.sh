@@ -58,6 +58,13 @@ expected=$(
         echo share/doc/pelko/copyright
         echo share/man/man1/pelko.1.gz
         echo share/man/man1/pelko-quote.1.gz
+        echo share/man/ja/man1/pelko.1.gz
+        echo share/man/ja/man1/pelko-quote.1.gz
+        for program in pelko pelko-quote; do
+            echo "share/bash-completion/completions/$program"
+            echo "share/zsh/vendor-completions/_$program"
+            echo "share/fish/vendor_completions.d/$program.fish"
+        done
         if [[ $kind == package ]]; then
             echo share/doc/pelko/changelog.gz
             echo share/doc-base/pelko.pelko
@@ -198,16 +205,17 @@ if [[ -f $readme ]]; then
 fi
 man_text=$(mktemp -d)
 trap 'rm -rf "$man_text"' EXIT
-for page in pelko pelko-quote; do
-    compressed=$root/share/man/man1/$page.1.gz
+for page in pelko pelko-quote ja/pelko ja/pelko-quote; do
+    compressed=$root/share/man/${page%%/*}/man1/${page#*/}.1.gz
+    [[ $page == */* ]] || compressed=$root/share/man/man1/$page.1.gz
     [[ -f $compressed ]] || continue
     gzip_9n "$compressed" || fail "$page.1.gz is not compressed as gzip -9n does"
-    file=$man_text/$page.1
+    file=$man_text/${page//\//-}.1
     gzip -dc "$compressed" >"$file" || fail "gzip -dc $page.1.gz"
     if grep -v '^\.\\"' "$file" | grep -q '@[A-Z_]*@'; then
         fail "$page.1 keeps a placeholder: $(grep -o '@[A-Z_]*@' "$file" | sort -u | tr '\n' ' ')"
     fi
-    grep -q "^\.TH $(tr '[:lower:]' '[:upper:]' <<<"$page") 1 .*\"Pelko $version\"" "$file" ||
+    grep -q "^\.TH $(tr '[:lower:]' '[:upper:]' <<<"${page#*/}") 1 .*\"Pelko $version\"" "$file" ||
         fail "$page.1 has no title line for version $version"
     if command -v groff >/dev/null 2>&1; then
         # Every warning but "cannot adjust line", which long paths of a deep prefix give.

@@ -235,8 +235,11 @@ void TestSchema::helpNamesEverySetting()
 {
     // The filter's help names its settings through the table; a name the table does not
     // know would be left as written, in braces.
-    const QString help = filterHelpText(u"/home/user/.config/Pelko/Pelko.ini"_s);
-    QVERIFY2(!help.contains(u'{') && !help.contains(u'}'), qPrintable(help));
+    for (const HelpLanguage language : {HelpLanguage::English, HelpLanguage::Japanese}) {
+        const QString text = filterHelpText(u"/home/user/.config/Pelko/Pelko.ini"_s, language);
+        QVERIFY2(!text.contains(u'{') && !text.contains(u'}'), qPrintable(text));
+    }
+    const QString help = filterHelpText(u"/home/user/.config/Pelko/Pelko.ini"_s, HelpLanguage::English);
     for (const QString &named :
          {u"\"Window\"/\"Mark\"; on a fresh store \">\""_s, u"\"System\"/\"LineWidth\", 40"_s,
           u"\"Window\"/\"Style\", 普通"_s, u"\"System\"/\"SpaceWidth\", 5"_s, u"\"Window\"/\"TagData_0\""_s,
