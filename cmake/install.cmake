@@ -11,8 +11,6 @@
 # application id.
 
 set(PELKO_LICENSE "MIT" CACHE STRING "SPDX licence expression of Pelko, for the AppStream metainfo")
-set(PELKO_PROJECT_URL "https://github.com/pelko/pelko" CACHE STRING
-    "Project page named in the AppStream metainfo and the Debian package")
 set(PELKO_BUGTRACKER_URL "${PELKO_PROJECT_URL}/issues" CACHE STRING
     "Where the AppStream metainfo sends bug reports")
 set(PELKO_SCREENSHOT_URL "${PELKO_PROJECT_URL}/raw/main/resources/desktop/screenshot-main.png"
