@@ -47,6 +47,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         bool ok = true;
         if (argument == u"--quote"_s)
             ok = choose(CommandLineAction::Quote, argument);
+        else if (argument == u"--quit"_s)
+            ok = choose(CommandLineAction::Quit, argument);
         else if (argument == u"--show"_s)
             ok = choose(CommandLineAction::Show, argument);
         else if (argument == u"--tray"_s)
@@ -85,7 +87,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QString commandLineHelp()
 {
-    return u"Usage: pelko [--quote | --show | --tray | --help | --version]\n"
+    return u"Usage: pelko [--quote | --show | --tray | --quit | --help | --version]\n"
            u"Puts a quote mark in front of every line of the clipboard text.\n"
            u"\n"
            u"  --quote    quote the clipboard as a click on the tray icon does, in the running\n"
@@ -93,6 +95,7 @@ QString commandLineHelp()
            u"             was made, 1 when not (the reason on standard error), 2 for bad arguments\n"
            u"  --show     bring the window out of the tray\n"
            u"  --tray     start in the tray (the window where there is no tray)\n"
+           u"  --quit     end the running copy, saving its settings; exit status 1 when none runs\n"
            u"  --help     show this help and exit\n"
            u"  --version  show the version and exit\n"
            u"\n"

@@ -29,6 +29,7 @@ void TestCommandLine::actions_data()
     QTest::addColumn<CommandLineAction>("action");
     QTest::newRow("none") << QStringList() << CommandLineAction::Start;
     QTest::newRow("quote") << QStringList{u"--quote"_s} << CommandLineAction::Quote;
+    QTest::newRow("quit") << QStringList{u"--quit"_s} << CommandLineAction::Quit;
     QTest::newRow("show") << QStringList{u"--show"_s} << CommandLineAction::Show;
     QTest::newRow("tray") << QStringList{u"--tray"_s} << CommandLineAction::StartInTray;
     QTest::newRow("help") << QStringList{u"--help"_s} << CommandLineAction::Help;
@@ -63,6 +64,7 @@ void TestCommandLine::mistakes_data()
     QTest::newRow("unknown short option") << QStringList{u"-q"_s} << u"-q"_s;
     QTest::newRow("file name") << QStringList{u"notes.txt"_s} << u"notes.txt"_s;
     QTest::newRow("two actions") << QStringList{u"--quote"_s, u"--show"_s} << u"--show"_s;
+    QTest::newRow("quit and another action") << QStringList{u"--quit"_s, u"--tray"_s} << u"--tray"_s;
     QTest::newRow("qt option without its value") << QStringList{u"-platform"_s} << u"-platform"_s;
     QTest::newRow("value for a flag") << QStringList{u"-reverse=1"_s} << u"-reverse=1"_s;
     QTest::newRow("value for our option") << QStringList{u"--quote=now"_s} << u"--quote=now"_s;
