@@ -261,6 +261,7 @@ private slots:
     void kglobalaccelOfferedOnlyWhenRunning();
     void kglobalaccelSetsTheKeysAndPasses();
     void kglobalaccelKeysOfAnotherComponent();
+    void kglobalaccelLaterKeysWin();
 
 private:
     bool startPortal(const QString &mode);
@@ -506,7 +507,8 @@ void TestDBusShortcuts::kglobalaccelBeforeThePortal()
     QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
     const std::unique_ptr<GlobalShortcut> chosen = createGlobalShortcut();
     QVERIFY(chosen);
-    QCOMPARE(chosen->bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Held);
+    chosen->bind(QKeySequence(u"Ctrl+Alt+Q"_s));
+    QTRY_COMPARE(chosen->state(), GlobalShortcut::State::Held);
     QCOMPARE(chosen->backendName(), u"kglobalaccel"_s);
     QTest::qWait(200);
     for (const QString &line : logLines())
@@ -530,7 +532,8 @@ void TestDBusShortcuts::kglobalaccelSetsTheKeysAndPasses()
     QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
     KGlobalAccelShortcut shortcut;
     QSignalSpy activated(&shortcut, &GlobalShortcut::activated);
-    QCOMPARE(shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Held);
+    QCOMPARE(shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Pending);
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
     QCOMPARE(logLines(), (QStringList{u"doRegister pelko,quote,Pelko,クリップボードの文章に引用符をつける"_s,
                                       u"getComponent pelko"_s, u"setShortcut quote [Ctrl+Alt+Q] flags 6"_s}));
     pressKGlobalAccel(u"other"_s, u"quote"_s);
@@ -541,8 +544,10 @@ void TestDBusShortcuts::kglobalaccelSetsTheKeysAndPasses()
     QCOMPARE(activated.size(), 1);
 
     // New keys on the same action; emptied, none.
-    QCOMPARE(shortcut.bind(QKeySequence(u"Meta+F9"_s)), GlobalShortcut::State::Held);
-    QCOMPARE(shortcut.bind(QKeySequence()), GlobalShortcut::State::Released);
+    shortcut.bind(QKeySequence(u"Meta+F9"_s));
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    shortcut.bind(QKeySequence());
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Released);
     QCOMPARE(logLines().mid(3),
              (QStringList{u"setShortcut quote [Meta+F9] flags 6"_s, u"setShortcut quote [] flags 6"_s}));
     pressKGlobalAccel(u"pelko"_s, u"quote"_s);
@@ -558,8 +563,24 @@ void TestDBusShortcuts::kglobalaccelKeysOfAnotherComponent()
     QuoteShortcut shortcut(store, std::make_unique<KGlobalAccelShortcut>());
     QSignalSpy notices(&shortcut, &QuoteShortcut::notice);
     shortcut.bindStored();
-    QCOMPARE(shortcut.state(), GlobalShortcut::State::Taken);
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Taken);
     QCOMPARE(notices.size(), 1);
+}
+
+void TestDBusShortcuts::kglobalaccelLaterKeysWin()
+{
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
+    KGlobalAccelShortcut shortcut;
+    QSignalSpy states(&shortcut, &GlobalShortcut::stateChanged);
+    // Asked again before the service has answered the first keys.
+    shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s));
+    shortcut.bind(QKeySequence(u"Meta+F9"_s));
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    QTest::qWait(200);
+    QCOMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    QCOMPARE(logLines().last(), u"setShortcut quote [Meta+F9] flags 6"_s);
+    QVERIFY(!logLines().contains(u"setShortcut quote [Ctrl+Alt+Q] flags 6"_s));
+    QCOMPARE(states.last().first().value<GlobalShortcut::State>(), GlobalShortcut::State::Held);
 }
 
 int main(int argc, char **argv)
