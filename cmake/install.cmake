@@ -11,8 +11,6 @@
 # application id.
 
 set(PELKO_LICENSE "MIT" CACHE STRING "SPDX licence expression of Pelko, for the AppStream metainfo")
-set(PELKO_PROJECT_URL "https://github.com/pelko/pelko" CACHE STRING
-    "Project page named in the AppStream metainfo and the Debian package")
 set(PELKO_BUGTRACKER_URL "${PELKO_PROJECT_URL}/issues" CACHE STRING
     "Where the AppStream metainfo sends bug reports")
 set(PELKO_SCREENSHOT_URL "${PELKO_PROJECT_URL}/raw/main/resources/desktop/screenshot-main.png"
@@ -101,6 +99,26 @@ install(FILES ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PELKO_DESKTOP_BINARY_DIR}/${PELKO_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The session bus starts Pelko in the tray for a launcher that asks for it while none runs.
+# The service file names the installed program by its full path, so it is written at install
+# time, as the manual pages are, for the prefix actually installed to.
+install(CODE "
+    set(PELKO_APP_ID \"${PELKO_APP_ID}\")
+    set(PELKO_FULL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    if(NOT IS_ABSOLUTE \"\${PELKO_FULL_BINDIR}\")
+        set(PELKO_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/\${PELKO_FULL_BINDIR}\")
+    endif()
+    set(servicedir \"${CMAKE_INSTALL_DATADIR}/dbus-1/services\")
+    if(NOT IS_ABSOLUTE \"\${servicedir}\")
+        set(servicedir \"\${CMAKE_INSTALL_PREFIX}/\${servicedir}\")
+    endif()
+    set(target \"\$ENV{DESTDIR}\${servicedir}/${PELKO_APP_ID}.service\")
+    message(STATUS \"Installing: \${target}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/resources/desktop/pelko.service.in\" \"\${target}\" @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+")
 
 foreach(size IN LISTS PELKO_ICON_SIZES)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/hicolor/${size}x${size}/apps/pelko.png

@@ -12,6 +12,6 @@ _pelko()
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--quote --show --tray --help --version -platform -display' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--quote --show --tray --quit --help --version -platform -display' -- "$cur")
 }
 complete -F _pelko pelko

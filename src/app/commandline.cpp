@@ -25,8 +25,11 @@ struct ActionRow
 
 // The program's own options; each adds one row.
 const ActionRow Actions[] = {
-    {u"quote", u"", CommandLineAction::Quote},       {u"show", u"", CommandLineAction::Show},
-    {u"tray", u"", CommandLineAction::StartInTray},  {u"help", u"h", CommandLineAction::Help},
+    {u"quote", u"", CommandLineAction::Quote},
+    {u"show", u"", CommandLineAction::Show},
+    {u"tray", u"", CommandLineAction::StartInTray},
+    {u"quit", u"", CommandLineAction::Quit},
+    {u"help", u"h", CommandLineAction::Help},
     {u"version", u"Vv", CommandLineAction::Version}, // -v has always been the version too
 };
 
@@ -114,7 +117,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 QString commandLineHelp(HelpLanguage language)
 {
     if (language == HelpLanguage::Japanese)
-        return u"使い方: pelko [--quote | --show | --tray | --help | --version]\n"
+        return u"使い方: pelko [--quote | --show | --tray | --quit | --help | --version]\n"
                u"クリップボードのテキストの各行の頭に引用符をつけます。\n"
                u"\n"
                u"      --quote    タスクトレイのアイコンをクリックしたときと同じように、\n"
@@ -123,6 +126,8 @@ QString commandLineHelp(HelpLanguage language)
                u"                 できなかったとき 1 (理由は標準エラー出力へ)、引数の誤りで 2\n"
                u"      --show     タスクトレイからウィンドウを出す\n"
                u"      --tray     タスクトレイに入れて起動する (トレイがなければウィンドウ)\n"
+               u"      --quit     動いている Pelko を、設定を保存して終了させる。\n"
+               u"                 動いていなければ終了ステータス 1\n"
                u"  -h, --help     このヘルプを表示して終了する\n"
                u"  -V, -v, --version\n"
                u"                 バージョンを表示して終了する\n"
@@ -130,7 +135,7 @@ QString commandLineHelp(HelpLanguage language)
                u"Qt のオプション -platform 名前 と -display ディスプレイ も使えます。\n"
                u"デスクトップのキーボード設定で 'pelko --quote' をキーに割り当てると、\n"
                u"キーボードから引用できます。詳しくは pelko(1) を見てください。\n"_s;
-    return u"Usage: pelko [--quote | --show | --tray | --help | --version]\n"
+    return u"Usage: pelko [--quote | --show | --tray | --quit | --help | --version]\n"
            u"Puts a quote mark in front of every line of the clipboard text.\n"
            u"\n"
            u"      --quote    quote the clipboard as a click on the tray icon does, in the\n"
@@ -139,6 +144,8 @@ QString commandLineHelp(HelpLanguage language)
            u"                 error), 2 for bad arguments\n"
            u"      --show     bring the window out of the tray\n"
            u"      --tray     start in the tray (the window where there is no tray)\n"
+           u"      --quit     end the running copy, saving its settings; exit status 1\n"
+           u"                 when none runs\n"
            u"  -h, --help     show this help and exit\n"
            u"  -V, -v, --version\n"
            u"                 show the version and exit\n"

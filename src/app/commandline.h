@@ -16,6 +16,7 @@ enum class CommandLineAction {
     StartInTray, // --tray: start in the tray (the window where there is no tray)
     Show,        // --show: bring the window out of the tray, starting a copy when none runs
     Quote,       // --quote: have the running copy quote, starting one in the tray when none runs
+    Quit,        // --quit: end the running copy as its 終了 does
     Help,        // --help
     Version,     // --version
 };

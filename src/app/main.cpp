@@ -2,6 +2,7 @@
 #include "app/quoteshortcut.h"
 #include "app/remotequote.h"
 #include "commandline/optionparser.h"
+#include "desktop/dbus/applicationservice.h"
 #include "desktop/qt/qtplatform.h"
 #include "desktop/qt/translation.h"
 #include "desktop/sessionplatform.h"
@@ -54,6 +55,11 @@ int main(int argc, char *argv[])
         QCoreApplication messenger(argc, argv);
         pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID), runtime.path);
         return pelko::quoteThroughRunningCopy(instance, QCoreApplication::applicationFilePath());
+    }
+    if (commandLine.action == Action::Quit) {
+        QCoreApplication messenger(argc, argv);
+        pelko::SingleInstance instance(QStringLiteral(PELKO_APP_ID), runtime.path);
+        return pelko::quitRunningCopy(instance, QStringLiteral(PELKO_APP_ID));
     }
 
     // Chosen before QApplication reads it, and taken back afterwards so that the programs
@@ -128,6 +134,29 @@ int main(int argc, char *argv[])
                              answer(pelko::outcomeAnswer(outcome));
                          });
                      });
+
+    // Asked to end from outside (pelko --quit, a launcher's action): saved as on 終了, with
+    // nobody there to close a message box.
+    auto quitNow = [&window] {
+        window.shutDown(frmMAIN::SaveFailureReport::StandardError);
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&instance, &pelko::SingleInstance::quitRequested, &window,
+                     [quitNow](const pelko::SingleInstance::Answer &answer) {
+                         quitNow();
+                         answer(QByteArrayLiteral("ok"));
+                     });
+
+    // Launchers, docks and the desktop entry's actions reach the running copy on the session
+    // bus; the bus starts one in the tray for them when none runs.
+    pelko::ApplicationService application(QStringLiteral(PELKO_APP_ID));
+    QObject::connect(&application, &pelko::ApplicationService::activationRequested, &window,
+                     &pelko::frmMAIN::bringToFront);
+    QObject::connect(&application, &pelko::ApplicationService::quoteRequested, &window,
+                     [&window] { window.quoteFromTray(); });
+    QObject::connect(&application, &pelko::ApplicationService::quitRequested, &window, quitNow);
+    if (!application.start() && QDBusConnection::sessionBus().isConnected())
+        std::fprintf(stderr, "pelko: %s\n", qUtf8Printable(application.problem()));
 
     // The key that quotes from anywhere, as a click on the tray icon does.
     pelko::QuoteShortcut shortcut(store, pelko::createGlobalShortcut());

@@ -1,9 +1,14 @@
 #include "app/remotequote.h"
 
 #include "app/commandline.h"
+#include "desktop/dbus/applicationservice.h"
 #include "desktop/singleinstance.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <cstdio>
 
 namespace pelko {
@@ -18,6 +23,8 @@ constexpr int RunningCopyMs = 5000;
 // The flash, and reading the clipboard from the program that holds it (large texts take
 // a while); the confirmation box comes after the answer and is not waited for.
 constexpr int AnswerMs = 30000;
+// Saving the settings, and the lock let go when the process ends.
+constexpr int QuitMs = 10000;
 
 int notQuoted(const QString &why)
 {
@@ -66,6 +73,39 @@ int quoteThroughRunningCopy(SingleInstance &instance, const QString &program)
     if (*outcome != QuoteOutcome::Quoted)
         return notQuoted(outcomeProblem(*outcome));
     return ExitQuoted;
+}
+
+int quitRunningCopy(SingleInstance &instance, const QString &appId)
+{
+    if (!instance.isRunning()) {
+        std::fputs("pelko: Pelko is not running\n", stderr);
+        return 1;
+    }
+    bool asked = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(appId).value())
+        asked = ApplicationService::askRunningCopy(bus, appId, u"quit"_s, QuitMs);
+    // Without a session bus, or a copy that is not on it: the socket.
+    if (!asked) {
+        const SingleInstance::Reply reply =
+            instance.send(SingleInstance::quitMessage(), RunningCopyMs, QuitMs);
+        // An answer lost as the copy ends is no failure; whether it ended is seen below.
+        asked = reply.status != SingleInstance::Reply::Status::NotListening;
+    }
+    if (!asked) {
+        std::fprintf(stderr, "pelko: the running Pelko does not answer on %s\n",
+                     qUtf8Printable(instance.serverName()));
+        return 1;
+    }
+    const QDeadlineTimer deadline(QuitMs);
+    while (instance.isRunning()) {
+        if (deadline.hasExpired()) {
+            std::fputs("pelko: the running Pelko was asked to end but is still running\n", stderr);
+            return 1;
+        }
+        QThread::msleep(20);
+    }
+    return 0;
 }
 
 } // namespace pelko

@@ -13,10 +13,12 @@ namespace pelko {
 std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
 {
     std::vector<std::unique_ptr<GlobalShortcut>> candidates;
-    if (PortalShortcut::isOffered())
-        candidates.push_back(std::make_unique<PortalShortcut>());
+    // KDE's own service first where it runs: Plasma's portal binds nothing for a program
+    // outside a sandbox and opens the system settings' shortcut page instead.
     if (KGlobalAccelShortcut::isOffered())
         candidates.push_back(std::make_unique<KGlobalAccelShortcut>());
+    if (PortalShortcut::isOffered())
+        candidates.push_back(std::make_unique<PortalShortcut>());
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
     const bool waylandSession = isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));

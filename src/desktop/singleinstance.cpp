@@ -84,6 +84,11 @@ QByteArray SingleInstance::quoteMessage()
     return QByteArrayLiteral("quote\n");
 }
 
+QByteArray SingleInstance::quitMessage()
+{
+    return QByteArrayLiteral("quit\n");
+}
+
 bool SingleInstance::isRunning()
 {
     if (m_folder.isEmpty() || !QDir(m_folder).exists())
@@ -327,15 +332,19 @@ void SingleInstance::serve(QLocalSocket *socket)
         }
         patience->stop();
         const QByteArray message = socket->readLine(MaxMessageLength);
-        if (message == quoteMessage()) {
+        if (message == quoteMessage() || message == quitMessage()) {
             const QPointer<QLocalSocket> client(socket);
-            emit quoteRequested([client](const QByteArray &line) {
+            const Answer answer = [client](const QByteArray &line) {
                 if (!client || client->state() != QLocalSocket::ConnectedState)
                     return;
                 client->write(line + '\n');
                 client->flush();
                 client->disconnectFromServer();
-            });
+            };
+            if (message == quoteMessage())
+                emit quoteRequested(answer);
+            else
+                emit quitRequested(answer);
             return;
         }
         const bool activate = message == activateMessage();

@@ -64,6 +64,8 @@ public:
     static QByteArray acknowledgement();
     // Asks the running copy to quote; it answers with one line once it knows the outcome.
     static QByteArray quoteMessage();
+    // Asks the running copy to end; it answers once its settings are saved.
+    static QByteArray quitMessage();
 
     // For a copy that only sends a request and never runs itself: whether another copy holds
     // the lock at this moment. Leaves the lock free.
@@ -97,6 +99,8 @@ signals:
     // A later copy asked this one to quote; answer tells it the outcome. The answer is lost
     // without harm when that copy has gone meanwhile.
     void quoteRequested(const pelko::SingleInstance::Answer &answer);
+    // A later copy asked this one to end; answer once the settings are saved.
+    void quitRequested(const pelko::SingleInstance::Answer &answer);
 
 private:
     bool listen();

@@ -40,6 +40,7 @@ void TestCommandLine::actions_data()
     QTest::addColumn<CommandLineAction>("action");
     QTest::newRow("none") << QStringList() << CommandLineAction::Start;
     QTest::newRow("quote") << QStringList{u"--quote"_s} << CommandLineAction::Quote;
+    QTest::newRow("quit") << QStringList{u"--quit"_s} << CommandLineAction::Quit;
     QTest::newRow("show") << QStringList{u"--show"_s} << CommandLineAction::Show;
     QTest::newRow("tray") << QStringList{u"--tray"_s} << CommandLineAction::StartInTray;
     QTest::newRow("help") << QStringList{u"--help"_s} << CommandLineAction::Help;
@@ -47,7 +48,7 @@ void TestCommandLine::actions_data()
     QTest::newRow("version") << QStringList{u"--version"_s} << CommandLineAction::Version;
     QTest::newRow("-V") << QStringList{u"-V"_s} << CommandLineAction::Version;
     QTest::newRow("-v") << QStringList{u"-v"_s} << CommandLineAction::Version;
-    QTest::newRow("abbreviated") << QStringList{u"--qu"_s} << CommandLineAction::Quote;
+    QTest::newRow("abbreviated") << QStringList{u"--quo"_s} << CommandLineAction::Quote;
     // The first of --help and --version is done, whatever follows it.
     QTest::newRow("help before version")
         << QStringList{u"--help"_s, u"--version"_s} << CommandLineAction::Help;
@@ -92,6 +93,10 @@ void TestCommandLine::mistakes_data()
     QTest::newRow("file name after --") << QStringList{u"--"_s, u"--show"_s} << u"extra operand '--show'"_s;
     QTest::newRow("two actions") << QStringList{u"--quote"_s, u"--show"_s}
                                  << u"option '--show' cannot be combined with '--quote'"_s;
+    QTest::newRow("ambiguous abbreviation")
+        << QStringList{u"--qu"_s} << u"option '--qu' is ambiguous; possibilities: '--quote' '--quit'"_s;
+    QTest::newRow("quit and another action")
+        << QStringList{u"--quit"_s, u"--tray"_s} << u"option '--tray' cannot be combined with '--quit'"_s;
     QTest::newRow("qt option without its value")
         << QStringList{u"-platform"_s} << u"option '-platform' requires an argument"_s;
     QTest::newRow("value for a flag")

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstring>
 
 using namespace pelko;
@@ -86,7 +87,8 @@ private:
 };
 
 // The fake portal. Modes: "grant" binds what it is asked, "empty" binds nothing (as KDE's
-// portal does for programs outside a sandbox), "deny" answers with response 2.
+// portal does for programs outside a sandbox), "deny" answers with response 2, "slow" grants
+// but answers its first question late, "no-shortcuts" has no GlobalShortcuts interface.
 class FakePortal : public LoggingFake
 {
 public:
@@ -98,7 +100,21 @@ public:
         const QList<QVariant> args = message.arguments();
         const QString sender = message.service().mid(1).replace(u'.', u'_');
         if (message.interface() == u"org.freedesktop.DBus.Properties"_s && member == u"Get"_s) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+            if (m_mode == u"no-shortcuts"_s) {
+                connection.send(message.createErrorReply(QDBusError::InvalidArgs, u"No such interface"_s));
+                return true;
+            }
+            if (m_mode != u"slow"_s) {
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+                return true;
+            }
+            // A portal that the bus is still starting: the first answer is late.
+            log(u"version asked"_s);
+            message.setDelayedReply(true);
+            QTimer::singleShot(1500, [this, message, connection] {
+                log(u"version answered"_s);
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+            });
             return true;
         }
         if (message.interface() == u"org.freedesktop.portal.Session"_s && member == u"Close"_s) {
@@ -121,6 +137,7 @@ public:
             u"%1/request/%2/%3"_s.arg(Path, sender, options.value(u"handle_token"_s).toString());
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
         uint response = m_mode == u"deny"_s ? 2 : 0;
+        const bool grants = m_mode == u"grant"_s || m_mode == u"slow"_s;
         QVariantMap results;
         if (member == u"CreateSession"_s) {
             const QString session =
@@ -135,7 +152,7 @@ public:
                 const QString trigger = entry.properties.value(u"preferred_trigger"_s).toString();
                 log(u"BindShortcuts %1 %2 %3"_s.arg(qvariant_cast<QDBusObjectPath>(args.value(0)).path(),
                                                     entry.id, trigger));
-                if (m_mode == u"grant"_s)
+                if (grants)
                     bound.append({entry.id,
                                   {{u"description"_s, entry.properties.value(u"description"_s)},
                                    {u"trigger_description"_s, trigger}}});
@@ -238,9 +255,13 @@ private slots:
     void portalThatBindsNothing_data();
     void portalThatBindsNothing();
 
+    void slowPortalDoesNotHoldTheProgram();
+    void portalWithoutShortcuts();
+    void kglobalaccelBeforeThePortal();
     void kglobalaccelOfferedOnlyWhenRunning();
     void kglobalaccelSetsTheKeysAndPasses();
     void kglobalaccelKeysOfAnotherComponent();
+    void kglobalaccelLaterKeysWin();
 
 private:
     bool startPortal(const QString &mode);
@@ -251,7 +272,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_log;
-    std::unique_ptr<QProcess> m_portal;
+    std::vector<std::unique_ptr<QProcess>> m_fakes;
 };
 
 void TestDBusShortcuts::initTestCase()
@@ -275,11 +296,11 @@ void TestDBusShortcuts::init()
 
 void TestDBusShortcuts::cleanup()
 {
-    if (m_portal) {
-        m_portal->kill();
-        m_portal->waitForFinished(5000);
-        m_portal.reset();
+    for (const std::unique_ptr<QProcess> &fake : m_fakes) {
+        fake->kill();
+        fake->waitForFinished(5000);
     }
+    m_fakes.clear();
     QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
     QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.kde.kglobalaccel"_s));
 }
@@ -291,11 +312,12 @@ bool TestDBusShortcuts::startPortal(const QString &mode)
 
 bool TestDBusShortcuts::startFake(const QString &option, const QString &service, const QString &mode)
 {
-    m_portal = std::make_unique<QProcess>();
-    m_portal->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_portal->start(QCoreApplication::applicationFilePath(), {option, mode, m_log});
-    if (!m_portal->waitForStarted(5000))
+    auto fake = std::make_unique<QProcess>();
+    fake->setProcessChannelMode(QProcess::ForwardedChannels);
+    fake->start(QCoreApplication::applicationFilePath(), {option, mode, m_log});
+    if (!fake->waitForStarted(5000))
         return false;
+    m_fakes.push_back(std::move(fake));
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     for (int i = 0; i < 100 && !bus->isServiceRegistered(service); ++i)
         QTest::qWait(50);
@@ -347,9 +369,9 @@ void TestDBusShortcuts::triggers()
 
 void TestDBusShortcuts::notOfferedWithoutPortal()
 {
-    QVERIFY(!PortalShortcut::isOffered(QDBusConnection::sessionBus(), 1000));
+    QVERIFY(!PortalShortcut::isOffered());
     QVERIFY(startPortal(u"grant"_s));
-    QVERIFY(PortalShortcut::isOffered(QDBusConnection::sessionBus(), 5000));
+    QVERIFY(PortalShortcut::isOffered());
     // And the program picks it before any other way.
     const std::unique_ptr<GlobalShortcut> chosen = createGlobalShortcut();
     QVERIFY(chosen);
@@ -453,6 +475,47 @@ void TestDBusShortcuts::portalThatBindsNothing()
     QVERIFY(notices.first().first().toString().contains(u"pelko --quote"_s));
 }
 
+void TestDBusShortcuts::slowPortalDoesNotHoldTheProgram()
+{
+    QVERIFY(startPortal(u"slow"_s));
+    const std::unique_ptr<GlobalShortcut> chosen = createGlobalShortcut();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Pending);
+    // Nothing waited for the portal's late answer: it has not come yet.
+    QVERIFY(!logLines().contains(u"version answered"_s));
+    QTRY_COMPARE(chosen->state(), GlobalShortcut::State::Held);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.value(0), u"version asked"_s);
+    QCOMPARE(lines.value(1), u"version answered"_s);
+    QVERIFY2(lines.value(2).startsWith(u"CreateSession "_s), qPrintable(lines.value(2)));
+}
+
+void TestDBusShortcuts::portalWithoutShortcuts()
+{
+    QVERIFY(startPortal(u"no-shortcuts"_s));
+    PortalShortcut portal;
+    QCOMPARE(portal.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Pending);
+    QTRY_COMPARE(portal.state(), GlobalShortcut::State::Unsupported);
+    // No session was asked for.
+    QCOMPARE(logLines(), QStringList());
+}
+
+void TestDBusShortcuts::kglobalaccelBeforeThePortal()
+{
+    // Plasma has both; its portal would open the system settings' shortcut page.
+    QVERIFY(startPortal(u"grant"_s));
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
+    const std::unique_ptr<GlobalShortcut> chosen = createGlobalShortcut();
+    QVERIFY(chosen);
+    chosen->bind(QKeySequence(u"Ctrl+Alt+Q"_s));
+    QTRY_COMPARE(chosen->state(), GlobalShortcut::State::Held);
+    QCOMPARE(chosen->backendName(), u"kglobalaccel"_s);
+    QTest::qWait(200);
+    for (const QString &line : logLines())
+        QVERIFY2(!line.startsWith(u"CreateSession"_s) && !line.startsWith(u"BindShortcuts"_s),
+                 qPrintable(line));
+}
+
 void TestDBusShortcuts::kglobalaccelOfferedOnlyWhenRunning()
 {
     QVERIFY(!KGlobalAccelShortcut::isOffered());
@@ -469,7 +532,8 @@ void TestDBusShortcuts::kglobalaccelSetsTheKeysAndPasses()
     QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
     KGlobalAccelShortcut shortcut;
     QSignalSpy activated(&shortcut, &GlobalShortcut::activated);
-    QCOMPARE(shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Held);
+    QCOMPARE(shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s)), GlobalShortcut::State::Pending);
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
     QCOMPARE(logLines(), (QStringList{u"doRegister pelko,quote,Pelko,クリップボードの文章に引用符をつける"_s,
                                       u"getComponent pelko"_s, u"setShortcut quote [Ctrl+Alt+Q] flags 6"_s}));
     pressKGlobalAccel(u"other"_s, u"quote"_s);
@@ -480,8 +544,10 @@ void TestDBusShortcuts::kglobalaccelSetsTheKeysAndPasses()
     QCOMPARE(activated.size(), 1);
 
     // New keys on the same action; emptied, none.
-    QCOMPARE(shortcut.bind(QKeySequence(u"Meta+F9"_s)), GlobalShortcut::State::Held);
-    QCOMPARE(shortcut.bind(QKeySequence()), GlobalShortcut::State::Released);
+    shortcut.bind(QKeySequence(u"Meta+F9"_s));
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    shortcut.bind(QKeySequence());
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Released);
     QCOMPARE(logLines().mid(3),
              (QStringList{u"setShortcut quote [Meta+F9] flags 6"_s, u"setShortcut quote [] flags 6"_s}));
     pressKGlobalAccel(u"pelko"_s, u"quote"_s);
@@ -497,8 +563,24 @@ void TestDBusShortcuts::kglobalaccelKeysOfAnotherComponent()
     QuoteShortcut shortcut(store, std::make_unique<KGlobalAccelShortcut>());
     QSignalSpy notices(&shortcut, &QuoteShortcut::notice);
     shortcut.bindStored();
-    QCOMPARE(shortcut.state(), GlobalShortcut::State::Taken);
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Taken);
     QCOMPARE(notices.size(), 1);
+}
+
+void TestDBusShortcuts::kglobalaccelLaterKeysWin()
+{
+    QVERIFY(startFake(u"--fake-kglobalaccel"_s, u"org.kde.kglobalaccel"_s, u"grant"_s));
+    KGlobalAccelShortcut shortcut;
+    QSignalSpy states(&shortcut, &GlobalShortcut::stateChanged);
+    // Asked again before the service has answered the first keys.
+    shortcut.bind(QKeySequence(u"Ctrl+Alt+Q"_s));
+    shortcut.bind(QKeySequence(u"Meta+F9"_s));
+    QTRY_COMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    QTest::qWait(200);
+    QCOMPARE(shortcut.state(), GlobalShortcut::State::Held);
+    QCOMPARE(logLines().last(), u"setShortcut quote [Meta+F9] flags 6"_s);
+    QVERIFY(!logLines().contains(u"setShortcut quote [Ctrl+Alt+Q] flags 6"_s));
+    QCOMPARE(states.last().first().value<GlobalShortcut::State>(), GlobalShortcut::State::Held);
 }
 
 int main(int argc, char **argv)

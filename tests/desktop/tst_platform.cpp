@@ -144,7 +144,11 @@ void TestPlatform::homePage_data()
 {
     QTest::addColumn<QString>("stored"); // null: not stored
     QTest::addColumn<QUrl>("expected");
-    QTest::newRow("not stored") << QString() << QUrl::fromLocalFile(readMeFile());
+    // The build's default is the project's page; a build without one opens the manual.
+    const QString builtDefault = u"" PELKO_DEFAULT_HOMEPAGE ""_s;
+    QTest::newRow("not stored") << QString()
+                                << (builtDefault.isEmpty() ? QUrl::fromLocalFile(readMeFile())
+                                                           : QUrl(builtDefault));
     QTest::newRow("stored empty") << QString(u""_s) << QUrl::fromLocalFile(readMeFile());
     QTest::newRow("stored address") << u"https://example.org/pelko/"_s
                                     << QUrl(u"https://example.org/pelko/"_s);
@@ -158,7 +162,6 @@ void TestPlatform::homePage()
     SettingsStore store(dir.filePath(u"Pelko.ini"_s));
     if (!stored.isNull())
         store.WriteSetting(u"System"_s, u"HomePage"_s, stored);
-    // The build-time default of these tests' build is empty.
     QCOMPARE(pelko::homePage(store), expected);
 }
 

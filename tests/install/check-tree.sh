@@ -49,6 +49,7 @@ expected=$(
         echo bin/pelko
         echo bin/pelko-quote
         echo "share/applications/$app_id.desktop"
+        echo "share/dbus-1/services/$app_id.service"
         echo "share/metainfo/$app_id.metainfo.xml"
         for size in $icon_sizes; do
             echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"
@@ -130,6 +131,21 @@ if [[ -f $desktop ]]; then
     for key in Name 'Name\[ja\]' Comment 'Comment\[ja\]' Keywords 'Keywords\[ja\]'; do
         grep -q "^$key=." "$desktop" || fail "the desktop entry has no ${key//\\/}"
     done
+    for line in "DBusActivatable=true" "Actions=quote;show;" "[Desktop Action quote]" "Name[ja]=引用符をつける" \
+        "Exec=pelko --quote" "[Desktop Action show]" "Name[ja]=ウィンドウを表示" "Exec=pelko --show"; do
+        grep -qxF "$line" "$desktop" || fail "the desktop entry has no line '$line'"
+    done
+fi
+
+# --- the D-Bus service that a DBusActivatable entry needs ---------------------------------------
+service=$root/share/dbus-1/services/$app_id.service
+if [[ -f $service ]]; then
+    expected_service=$(printf '[D-BUS Service]\nName=%s\nExec=%s/bin/pelko --tray' "$app_id" "$prefix")
+    if [[ $(cat "$service") == "$expected_service" ]]; then
+        ok "the D-Bus service file"
+    else
+        fail "the D-Bus service file reads '$(cat "$service")', not '$expected_service'"
+    fi
 fi
 
 # --- the AppStream metainfo -------------------------------------------------------------------
@@ -230,8 +246,8 @@ man_pelko=$man_text/pelko.1
 if [[ -f $man_pelko ]]; then
     grep -qxF ".I $prefix/share/doc/pelko/ReadMe.html" "$man_pelko" ||
         fail "pelko.1 does not name the manual at $prefix/share/doc/pelko/ReadMe.html"
-    grep -qF "$app_id.desktop ~/.config/autostart/" "$man_pelko" ||
-        fail "pelko.1 does not show how to start at login"
+    grep -qF "~/.config/autostart/$app_id.desktop" "$man_pelko" && grep -qxF "Exec=pelko \\-\\-tray" "$man_pelko" ||
+        fail "pelko.1 does not show how to start at login in the tray"
 fi
 
 # --- the Debian changelog, copyright and lintian overrides of the package ---------------------

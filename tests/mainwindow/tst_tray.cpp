@@ -418,7 +418,10 @@ void TestTray::homePage_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QUrl>("expected");
-    QTest::newRow("none: the manual") << QString() << QUrl::fromLocalFile(readMeFile());
+    const QString builtDefault = u"" PELKO_DEFAULT_HOMEPAGE ""_s;
+    QTest::newRow("none: the build's default")
+        << QString() << (builtDefault.isEmpty() ? QUrl::fromLocalFile(readMeFile()) : QUrl(builtDefault));
+    QTest::newRow("stored empty: the manual") << u""_s << QUrl::fromLocalFile(readMeFile());
     QTest::newRow("stored") << u"https://example.org/pelko/"_s << QUrl(u"https://example.org/pelko/"_s);
 }
 
@@ -427,7 +430,7 @@ void TestTray::homePage()
     QFETCH(QString, stored);
     QFETCH(QUrl, expected);
     WindowFixture f;
-    if (!stored.isEmpty())
+    if (!stored.isNull())
         f.write({u"System/HomePage="_s + stored});
     f.shell.succeeds = false;
     frmMAIN &w = f.start();

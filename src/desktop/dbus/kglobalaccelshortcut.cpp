@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 
 namespace pelko {
 
@@ -39,44 +40,82 @@ QStringList KGlobalAccelShortcut::actionId()
     return {Component, Action, u"Pelko"_s, u"クリップボードの文章に引用符をつける"_s};
 }
 
-bool KGlobalAccelShortcut::registerAction()
+void KGlobalAccelShortcut::callService(const QDBusMessage &call,
+                                       std::function<void(const QDBusMessage &)> answered)
 {
-    if (m_registered)
-        return true;
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"doRegister"_s);
-    call << actionId();
-    if (m_bus.call(call, QDBus::Block, TimeoutMs).type() == QDBusMessage::ErrorMessage)
-        return false;
-    QDBusMessage component = QDBusMessage::createMethodCall(Service, Path, Interface, u"getComponent"_s);
-    component << Component;
-    const QDBusMessage reply = m_bus.call(component, QDBus::Block, TimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QString componentPath = reply.arguments().first().value<QDBusObjectPath>().path();
-    m_registered = m_bus.connect(Service, componentPath, ComponentInterface, u"globalShortcutPressed"_s, this,
-                                 SLOT(shortcutPressed(QString, QString, qlonglong)));
-    return m_registered;
+    const quint64 request = m_request;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, TimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, request, answered] {
+        watcher->deleteLater();
+        // Other keys were asked for meanwhile: their own calls carry on.
+        if (request != m_request)
+            return;
+        answered(watcher->reply());
+    });
 }
 
 GlobalShortcut::State KGlobalAccelShortcut::bind(const QKeySequence &keys)
 {
+    ++m_request;
+    m_keys = keys;
     if (keys.isEmpty() && !m_registered)
         return setState(State::Released);
-    if (!registerAction())
-        return setState(State::Unsupported);
+    setState(State::Pending);
+    if (m_registered)
+        setShortcut();
+    else
+        registerAction();
+    return m_state;
+}
+
+void KGlobalAccelShortcut::registerAction()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"doRegister"_s);
+    call << actionId();
+    callService(call, [this](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            setState(State::Unsupported);
+            return;
+        }
+        QDBusMessage component = QDBusMessage::createMethodCall(Service, Path, Interface, u"getComponent"_s);
+        component << Component;
+        callService(component, [this](const QDBusMessage &reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                setState(State::Unsupported);
+                return;
+            }
+            const QString componentPath = reply.arguments().first().value<QDBusObjectPath>().path();
+            m_registered =
+                m_bus.connect(Service, componentPath, ComponentInterface, u"globalShortcutPressed"_s, this,
+                              SLOT(shortcutPressed(QString, QString, qlonglong)));
+            if (m_registered)
+                setShortcut();
+            else
+                setState(State::Unsupported);
+        });
+    });
+}
+
+void KGlobalAccelShortcut::setShortcut()
+{
     QList<int> wanted;
-    if (!keys.isEmpty())
-        wanted.append(keys[0].toCombined());
+    if (!m_keys.isEmpty())
+        wanted.append(m_keys[0].toCombined());
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, u"setShortcut"_s);
     call << actionId() << QVariant::fromValue(wanted) << (SetPresent | NoAutoloading);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, TimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return setState(State::Unsupported);
-    if (wanted.isEmpty())
-        return setState(State::Released);
-    // The keys that were set; another component's keys are left out.
-    const QList<int> set = qdbus_cast<QList<int>>(reply.arguments().first());
-    return setState(set.contains(wanted.first()) ? State::Held : State::Taken);
+    callService(call, [this, wanted](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            setState(State::Unsupported);
+            return;
+        }
+        if (wanted.isEmpty()) {
+            setState(State::Released);
+            return;
+        }
+        // The keys that were set; another component's keys are left out.
+        const QList<int> set = qdbus_cast<QList<int>>(reply.arguments().first());
+        setState(set.contains(wanted.first()) ? State::Held : State::Taken);
+    });
 }
 
 void KGlobalAccelShortcut::shortcutPressed(const QString &component, const QString &action,

@@ -3,13 +3,17 @@
 #include "platform/globalshortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QKeySequence>
 #include <QStringList>
+#include <functional>
 
 namespace pelko {
 
 // KDE's global shortcut service (org.kde.kglobalaccel, inside KWin on Plasma 5.27): the
 // program's action is registered, the keys are set on it, and the component's
-// globalShortcutPressed signal for it is activated(). The service answers at once; keys that
+// globalShortcutPressed signal for it is activated(). Every answer comes later: bind()
+// returns Pending (Released for no keys never bound), stateChanged() follows; keys that
 // another component holds come back unset: Taken.
 class KGlobalAccelShortcut : public GlobalShortcut
 {
@@ -34,10 +38,14 @@ private slots:
     void shortcutPressed(const QString &component, const QString &action, qlonglong timestamp);
 
 private:
-    bool registerAction();
+    void callService(const QDBusMessage &call, std::function<void(const QDBusMessage &)> answered);
+    void registerAction();
+    void setShortcut();
     State setState(State state);
 
     QDBusConnection m_bus;
+    QKeySequence m_keys;
+    quint64 m_request = 0;
     bool m_registered = false;
     State m_state = State::Released;
 };

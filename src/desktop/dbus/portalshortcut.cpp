@@ -1,6 +1,7 @@
 #include "desktop/dbus/portalshortcut.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -55,6 +56,7 @@ const QString ShortcutsInterface = u"org.freedesktop.portal.GlobalShortcuts"_s;
 const QString RequestInterface = u"org.freedesktop.portal.Request"_s;
 const QString SessionInterface = u"org.freedesktop.portal.Session"_s;
 const QString ShortcutId = u"quote"_s;
+constexpr int VersionTimeoutMs = 10000;
 
 void registerTypes()
 {
@@ -161,23 +163,21 @@ PortalShortcut::~PortalShortcut()
     closeSession();
 }
 
-bool PortalShortcut::isOffered(QDBusConnection bus, int timeoutMs)
+bool PortalShortcut::isOffered(QDBusConnection bus)
 {
-    if (!bus.isConnected())
+    // Questions the bus answers itself: the portal is neither started nor waited for here.
+    QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(PortalService, PortalPath,
-                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    get << ShortcutsInterface << u"version"_s;
-    const QDBusMessage reply = bus.call(get, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().first().value<QDBusVariant>().variant().toUInt() >= 1;
+    return daemon->isServiceRegistered(PortalService).value() ||
+           daemon->activatableServiceNames().value().contains(PortalService);
 }
 
 GlobalShortcut::State PortalShortcut::bind(const QKeySequence &keys)
 {
     // A session binds its shortcuts once: new keys get a new session.
     closeSession();
+    ++m_versionQuestions;
     m_keys = keys;
     if (keys.isEmpty()) {
         finish(State::Released);
@@ -189,8 +189,34 @@ GlobalShortcut::State PortalShortcut::bind(const QKeySequence &keys)
     }
     m_state = State::Pending;
     emit stateChanged(m_state);
-    createSession();
+    if (m_hasShortcuts)
+        createSession();
+    else
+        askForShortcuts();
     return m_state;
+}
+
+void PortalShortcut::askForShortcuts()
+{
+    // The bus may have to start the portal first, which takes a while on a fresh session:
+    // the answer comes later, and the program carries on meanwhile.
+    QDBusMessage get = QDBusMessage::createMethodCall(PortalService, PortalPath,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << ShortcutsInterface << u"version"_s;
+    const quint64 asked = ++m_versionQuestions;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, VersionTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, asked] {
+        watcher->deleteLater();
+        // Other keys were bound or let go meanwhile.
+        if (asked != m_versionQuestions || m_state != State::Pending)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        m_hasShortcuts = !reply.isError() && reply.value().variant().toUInt() >= 1;
+        if (m_hasShortcuts)
+            createSession();
+        else
+            finish(State::Unsupported);
+    });
 }
 
 void PortalShortcut::createSession()

@@ -27,9 +27,9 @@ public:
     explicit PortalShortcut(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~PortalShortcut() override;
 
-    // Whether the session's portal has the GlobalShortcuts interface (asks it, waiting at
-    // most timeoutMs).
-    static bool isOffered(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = 2000);
+    // Whether the session has a portal, running or to be started. Whether it has the
+    // GlobalShortcuts interface is asked when keys are bound: without it, Unsupported.
+    static bool isOffered(QDBusConnection bus = QDBusConnection::sessionBus());
 
     State bind(const QKeySequence &keys) override;
     State state() const override { return m_state; }
@@ -45,6 +45,7 @@ private:
     // its results, or ends with Unsupported when it fails.
     void callWithRequest(const QString &method, QList<QVariant> arguments, QVariantMap options,
                          std::function<void(const QVariantMap &)> answered);
+    void askForShortcuts();
     void createSession();
     void bindShortcut();
     void closeSession();
@@ -58,7 +59,9 @@ private:
     std::function<void(const QVariantMap &)> m_answered;
     State m_state = State::Released;
     quint64 m_tokens = 0;
+    quint64 m_versionQuestions = 0;
     bool m_listening = false;
+    bool m_hasShortcuts = false;
 };
 
 } // namespace pelko
