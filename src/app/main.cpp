@@ -18,6 +18,7 @@
 #include "widgets/pixelart.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -97,7 +98,7 @@ int main(int argc, char *argv[])
     // event loop rather than ending the program unsaved.
     pelko::SignalBridge signalBridge;
 
-    pelko::installJapaneseTranslation(app);
+    pelko::installTranslations(app, QLocale::system());
     pelko::installJapaneseFontSubstitutions();
     pelko::initPictures();
 

@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -205,7 +206,7 @@ void TestPlatform::japaneseTranslation()
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_ja.qm"_s))
         QSKIP("qt6-translations-l10n is not installed");
-    QVERIFY(installJapaneseTranslation(*QCoreApplication::instance()));
+    installTranslations(*QCoreApplication::instance(), QLocale(QLocale::Japanese, QLocale::Japan));
     QMessageBox box(QMessageBox::Information, u"Pelko"_s, u"x"_s, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"キャンセル"_s);
 }
