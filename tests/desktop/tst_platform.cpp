@@ -165,6 +165,8 @@ void TestPlatform::homePage()
 
 void TestPlatform::readMeLooksBesideTheProgramFirst()
 {
+    // The Japanese manual, ReadMe.html, is the one a Japanese locale opens.
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = readMeCandidates();
     QCOMPARE(candidates.size(), 3);
@@ -180,12 +182,12 @@ void TestPlatform::readMeLooksBesideTheProgramFirst()
     };
     create(candidates[0]);
     create(candidates[1]);
-    QCOMPARE(readMeFile(), candidates[0]);
+    QCOMPARE(readMeFile(japanese), candidates[0]);
     QFile::remove(candidates[0]);
-    QCOMPARE(readMeFile(), candidates[1]);
+    QCOMPARE(readMeFile(japanese), candidates[1]);
     QFile::remove(candidates[1]);
     if (!QFileInfo(candidates[2]).isFile())
-        QCOMPARE(readMeFile(), candidates[2]);
+        QCOMPARE(readMeFile(japanese), candidates[2]);
 }
 
 void TestPlatform::fontSubstitutions()

@@ -18,14 +18,13 @@ QString qtTranslationsFolder()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
-bool install(QCoreApplication &app, const QString &file)
+void install(QCoreApplication &app, const QString &file, QList<QTranslator *> &installed)
 {
     auto *translator = new QTranslator(&app);
-    if (!translator->load(file)) {
+    if (translator->load(file) && QCoreApplication::installTranslator(translator))
+        installed.append(translator);
+    else
         delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace
@@ -50,13 +49,15 @@ QString programTranslationFile()
     return QStringLiteral(":/i18n/pelko_en.qm");
 }
 
-void installTranslations(QCoreApplication &app, const QLocale &locale)
+QList<QTranslator *> installTranslations(QCoreApplication &app, const QLocale &locale)
 {
     const TranslationChoice choice = chooseTranslations(locale);
+    QList<QTranslator *> installed;
     if (choice.programInEnglish)
-        install(app, programTranslationFile());
+        install(app, programTranslationFile(), installed);
     if (!choice.qtBaseFile.isEmpty())
-        install(app, QDir(qtTranslationsFolder()).filePath(choice.qtBaseFile));
+        install(app, QDir(qtTranslationsFolder()).filePath(choice.qtBaseFile), installed);
+    return installed;
 }
 
 } // namespace pelko

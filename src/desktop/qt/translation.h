@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QCoreApplication;
 class QLocale;
+class QTranslator;
 
 namespace pelko {
 
@@ -21,8 +23,9 @@ TranslationChoice chooseTranslations(const QLocale &locale);
 // The program's own English texts, built into the program.
 QString programTranslationFile();
 
-// Installs what chooseTranslations() names for the locale, on the application. What is not
-// installed (Qt's texts for a language Qt has none for) leaves Qt's English texts.
-void installTranslations(QCoreApplication &app, const QLocale &locale);
+// Installs what chooseTranslations() names for the locale, on the application, and returns
+// the translators installed (owned by the application). What cannot be loaded leaves the
+// source texts: the program's Japanese ones, Qt's English ones.
+QList<QTranslator *> installTranslations(QCoreApplication &app, const QLocale &locale);
 
 } // namespace pelko
