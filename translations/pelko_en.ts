@@ -277,7 +277,7 @@ Add a tray to the panel, or on GNOME turn on the AppIndicator extension, and Pel
     </message>
     <message>
         <source>桁（半角文字数）</source>
-        <translation>columns (half-width)</translation>
+        <translation>columns</translation>
     </message>
     <message>
         <source>罫線に使用する文字を入力してください。</source>

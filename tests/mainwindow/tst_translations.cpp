@@ -292,7 +292,7 @@ void TestTranslations::settingsDialogTexts_data()
                     {"cmdITI", Shown::Text, u"初期設定"_s, u"Defaults"_s},
                     {"Label2", Shown::Text, u"上下罫線の種類 ："_s, u"Rule lines:"_s},
                     {"Label3", Shown::Text, u"罫線幅 ："_s, u"Width:"_s},
-                    {"labLINE", Shown::Text, u"桁（半角文字数）"_s, u"columns (half-width)"_s},
+                    {"labLINE", Shown::Text, u"桁（半角文字数）"_s, u"columns"_s},
                     {"cmdADD_L", Shown::Text, u"追加"_s, u"Add"_s},
                     {"cmdDEL_L", Shown::Text, u"削除"_s, u"Delete"_s},
                     {"cmdITI_L", Shown::Text, u"初期設定"_s, u"Defaults"_s},
