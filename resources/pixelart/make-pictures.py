@@ -198,7 +198,8 @@ FACE = (
 
 
 # ---------------------------------------------------------------------------------------
-# A bitmap font of 11 x 12 pixel glyphs for exactly the characters of the main button.
+# A bitmap font of 12 pixel high glyphs for exactly the characters of the main button's
+# captions, 11 pixels wide for the Japanese ones.
 GLYPHS = {
     '引': (
         "...........",
@@ -298,6 +299,77 @@ GLYPHS = {
         "..#..##.#..",
         "...###.#...",
     ),
+    # The English caption's letters, on the same baseline, narrower as Latin letters are.
+    'Q': (
+        ".......",
+        "..###..",
+        ".#...#.",
+        "#.....#",
+        "#.....#",
+        "#.....#",
+        "#.....#",
+        "#...#.#",
+        ".#...#.",
+        "..###.#",
+        ".......",
+        ".......",
+    ),
+    'u': (
+        "......",
+        "......",
+        "......",
+        "......",
+        "#....#",
+        "#....#",
+        "#....#",
+        "#....#",
+        "#...##",
+        ".###.#",
+        "......",
+        "......",
+    ),
+    'o': (
+        "......",
+        "......",
+        "......",
+        "......",
+        ".####.",
+        "#....#",
+        "#....#",
+        "#....#",
+        "#....#",
+        ".####.",
+        "......",
+        "......",
+    ),
+    't': (
+        ".....",
+        ".....",
+        ".#...",
+        ".#...",
+        "####.",
+        ".#...",
+        ".#...",
+        ".#...",
+        ".#..#",
+        "..##.",
+        ".....",
+        ".....",
+    ),
+    'e': (
+        "......",
+        "......",
+        "......",
+        "......",
+        ".####.",
+        "#....#",
+        "######",
+        "#.....",
+        "#....#",
+        ".####.",
+        "......",
+        "......",
+    ),
 }
 
 # ---------------------------------------------------------------------------------------
@@ -343,6 +415,7 @@ FACE_COLOURS = {
 # The main button's caption: red letters on a transparent ground, so the button's own
 # colour shows through.
 CAPTION = "引用符をつける"
+CAPTION_EN = "Quote"
 CAPTION_SIZE = (87, 20)
 CAPTION_COLOURS = {".": TRANSPARENT, "#": (208, 0, 0, 255)}
 GLYPH_GAP = 1
@@ -447,6 +520,8 @@ def pictures():
         ("pictures/tool-tray.png", ARROW, ARROW_COLOURS, (16, 16), 16),
         ("pictures/tool-help.png", QUESTION, QUESTION_COLOURS, (16, 16), 16),
         ("pictures/cmddo.png", caption_grid(CAPTION, CAPTION_SIZE, GLYPH_GAP), CAPTION_COLOURS,
+         CAPTION_SIZE, 16),
+        ("pictures/cmddo-en.png", caption_grid(CAPTION_EN, CAPTION_SIZE, GLYPH_GAP), CAPTION_COLOURS,
          CAPTION_SIZE, 16),
         ("pictures/about-hidden.png", FACE, FACE_COLOURS, (32, 32), 16),
     ]

@@ -20,6 +20,7 @@
 #include "widgets/pixelart.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -103,7 +104,7 @@ int main(int argc, char *argv[])
     // event loop rather than ending the program unsaved.
     pelko::SignalBridge signalBridge;
 
-    pelko::installJapaneseTranslation(app);
+    pelko::installTranslations(app, QLocale::system());
     pelko::installJapaneseFontSubstitutions();
     pelko::initPictures();
 

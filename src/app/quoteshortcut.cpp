@@ -21,10 +21,13 @@ QString shortcutNotice(const QKeySequence &keys, GlobalShortcut::State state)
     const QString name = keys.toString(QKeySequence::NativeText);
     const QString why =
         state == GlobalShortcut::State::Taken
-            ? u"ショートカット「%1」は他のプログラムが使っているため、登録できませんでした。"_s.arg(name)
-            : u"このデスクトップではショートカット「%1」を登録できません。"_s.arg(name);
-    return why + u"\nデスクトップのキーボード設定で、コマンド「%1」にキーを割り当ててください。"_s.arg(
-                     quoteCommandLine());
+            ? QuoteShortcut::tr(
+                  "ショートカット「%1」は他のプログラムが使っているため、登録できませんでした。")
+                  .arg(name)
+            : QuoteShortcut::tr("このデスクトップではショートカット「%1」を登録できません。").arg(name);
+    return why +
+           QuoteShortcut::tr("\nデスクトップのキーボード設定で、コマンド「%1」にキーを割り当ててください。")
+               .arg(quoteCommandLine());
 }
 
 QuoteShortcut::QuoteShortcut(SettingsStore &store, std::unique_ptr<GlobalShortcut> binder, QObject *parent)

@@ -6,6 +6,7 @@
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtNumeric>
 #include <algorithm>
@@ -94,22 +95,23 @@ QString readFailureMessage(ClipboardProblem problem)
 
 QString invalidClipboardMessage()
 {
-    return QStringLiteral("クリップボードに格納されているデータが無効です。");
+    return QCoreApplication::translate("QuoteCommand", "クリップボードに格納されているデータが無効です。");
 }
 
 QString quotedMessage()
 {
-    return QStringLiteral("引用符をつけましたよ～");
+    return QCoreApplication::translate("QuoteCommand", "引用符をつけましたよ～");
 }
 
 QString tooLargeMessage()
 {
-    return QStringLiteral("引用した結果が大きすぎるため、中止しました。");
+    return QCoreApplication::translate("QuoteCommand", "引用した結果が大きすぎるため、中止しました。");
 }
 
 QString needsFocusMessage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "QuoteCommand",
         "このデスクトップでは、Pelko のウィンドウがアクティブなときにしかクリップボードを読めないため、"
         "引用できませんでした。\n"
         "ウィンドウのボタンで引用するか、「pelko --quote」を実行するキーボードショートカットを"
@@ -118,13 +120,15 @@ QString needsFocusMessage()
 
 QString noAnswerMessage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "QuoteCommand",
         "クリップボードのデータを持っているプログラムが応答しないため、引用できませんでした。");
 }
 
 QString ownerGoneMessage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "QuoteCommand",
         "クリップボードのデータを持っているプログラムが受け渡しの途中で終了したため、引用できませんでした。");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,19 +191,22 @@ TestPageWrite writeTestPage(const QString &path, std::initializer_list<QStringVi
 
 QString testPageWriteFailedMessage(const QString &path)
 {
-    return QStringLiteral("テスト表示のページを書き込めませんでした。\n") + QDir::toNativeSeparators(path);
+    return QCoreApplication::translate("TestPage", "テスト表示のページを書き込めませんでした。\n") +
+           QDir::toNativeSeparators(path);
 }
 
 QString testPageUnsafeFolderMessage(const QString &path)
 {
-    return QStringLiteral("テスト表示のページを書き込めませんでした。フォルダーが自分のものでないか、"
-                          "ほかのユーザーも書き込めるか、リンクです。\n") +
+    return QCoreApplication::translate(
+               "TestPage", "テスト表示のページを書き込めませんでした。フォルダーが自分のものでないか、"
+                           "ほかのユーザーも書き込めるか、リンクです。\n") +
            QDir::toNativeSeparators(path);
 }
 
 QString testPageOpenFailedMessage(const QString &path)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "TestPage",
                "テスト表示のページを開けませんでした。ブラウザーで次のファイルを開いてください。\n") +
            QDir::toNativeSeparators(path);
 }

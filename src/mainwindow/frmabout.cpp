@@ -26,7 +26,7 @@ frmABOUT::frmABOUT(const QUrl &homePage, Shell &shell, QWidget *parent)
 {
     initPictures();
     setObjectName(u"frmABOUT"_s);
-    setWindowTitle(u"バージョン情報"_s);
+    setWindowTitle(tr("バージョン情報"));
     setModal(true);
     setFont(uiFont(9));
     setBackground(this, colorFromValue(0x00FFFFFF));

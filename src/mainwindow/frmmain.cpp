@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
@@ -87,7 +88,8 @@ QPixmap picture(const QString &path)
 
 QString documentOpenFailedMessage(const QString &path)
 {
-    return u"ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n"_s +
+    return frmMAIN::tr(
+               "ドキュメントファイルを開けませんでした。ブラウザーで次のファイルを開いてください。\n") +
            QDir::toNativeSeparators(path);
 }
 
@@ -187,31 +189,31 @@ void frmMAIN::buildControls()
     m_Line2 = new Shape(Shape::Kind::Line, QColor(), colorFromValue(LabelText), this);
     place(m_Line2, u"Line2"_s, 240, 6360, 2280, 15);
 
-    toolButton(1, u"タスクトレイに入れる"_s, u":/pictures/tool-tray.png"_s, 120);
-    toolButton(0, u"設定"_s, u":/pictures/tool-settings.png"_s, 1920);
-    toolButton(2, u"ヘルプ"_s, u":/pictures/tool-help.png"_s, 2280);
+    toolButton(1, tr("タスクトレイに入れる"), u":/pictures/tool-tray.png"_s, 120);
+    toolButton(0, tr("設定"), u":/pictures/tool-settings.png"_s, 1920);
+    toolButton(2, tr("ヘルプ"), u":/pictures/tool-help.png"_s, 2280);
 
     const QFont labelFont = uiFont(9);
-    m_Label1 = label(u"Label1"_s, u"引用符 ："_s, 120, 630, 855, 255, LabelText, labelFont);
+    m_Label1 = label(u"Label1"_s, tr("引用符 ："), 120, 630, 855, 255, LabelText, labelFont);
     m_cmbMAIN = dropDown(u"cmbMAIN"_s, 600);
-    m_Label3 = label(u"Label3"_s, u"上下罫線 ："_s, 0, 990, 975, 255, LabelText, labelFont);
+    m_Label3 = label(u"Label3"_s, tr("上下罫線 ："), 0, 990, 975, 255, LabelText, labelFont);
     m_cmbLINE = dropDown(u"cmbLINE"_s, 960);
-    m_Label2 = label(u"Label2"_s, u"形態 ："_s, 120, 1350, 855, 255, LabelText, labelFont);
+    m_Label2 = label(u"Label2"_s, tr("形態 ："), 120, 1350, 855, 255, LabelText, labelFont);
     m_cmbSTYLE = dropDown(u"cmbSTYLE"_s, 1320);
     for (QLabel *right : {m_Label1, m_Label2, m_Label3})
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fillList(m_cmbSTYLE, lineStyleNames());
 
     m_chkTag =
-        checkBox(u"chkTag"_s, u"HTMLタグを付加する"_s, 840, 1680, 1815, 180, White, LabelText, labelFont);
+        checkBox(u"chkTag"_s, tr("HTMLタグを付加する"), 840, 1680, 1815, 180, White, LabelText, labelFont);
     connect(m_chkTag, &QCheckBox::clicked, this, &frmMAIN::chkTag_Click);
 
     const QFont rowFont = uiFont(9, true);
     const QFont smallFont = uiFont(8.25);
     m_labTag[0] = label(u"labTag_0"_s, u"<font> color"_s, 120, 2055, 1935, 180, PanelText, rowFont);
-    m_labTag[1] = label(u"labTag_1"_s, u"引用符"_s, 120, 2280, 495, 165, 0x00404000, smallFont);
-    m_labTag[2] = label(u"labTag_2"_s, u"罫線"_s, 960, 2280, 330, 165, 0x00800080, smallFont);
-    m_labTag[3] = label(u"labTag_3"_s, u"引用文"_s, 1800, 2280, 495, 165, 0x00004040, smallFont);
+    m_labTag[1] = label(u"labTag_1"_s, tr("引用符"), 120, 2280, 495, 165, 0x00404000, smallFont);
+    m_labTag[2] = label(u"labTag_2"_s, tr("罫線"), 960, 2280, 330, 165, 0x00800080, smallFont);
+    m_labTag[3] = label(u"labTag_3"_s, tr("引用文"), 1800, 2280, 495, 165, 0x00004040, smallFont);
     m_labTag[6] = label(u"labTag_6"_s, u"<font> face"_s, 120, 3000, 1695, 180, PanelText, rowFont);
     m_labTag[5] = label(u"labTag_5"_s, u"<font> size"_s, 120, 3720, 1815, 180, PanelText, rowFont);
     m_labTag[4] = label(u"labTag_4"_s, u"<font> etc..."_s, 120, 4320, 1455, 180, PanelText, rowFont);
@@ -264,10 +266,10 @@ void frmMAIN::buildControls()
     flagRow(m_chkU, u"chkU_"_s, u"<u>"_s, 5400);
     flagRow(m_chkS, u"chkS_"_s, u"<s>"_s, 5640);
 
-    m_chkBR = checkBox(u"chkBR"_s, u"改行を<br>に変換する"_s, 480, 6000, 1935, 255, PanelFill, PanelText,
+    m_chkBR = checkBox(u"chkBR"_s, tr("改行を<br>に変換する"), 480, 6000, 1935, 255, PanelFill, PanelText,
                        labelFont);
 
-    m_cmdTest = new QPushButton(u"テスト表示"_s, this);
+    m_cmdTest = new QPushButton(tr("テスト表示"), this);
     place(m_cmdTest, u"cmdTest"_s, 720, 6480, 1335, 255);
     setFaceColors(m_cmdTest, colorFromValue(ButtonFace), Qt::black);
     useControlStyle(m_cmdTest);
@@ -275,8 +277,10 @@ void frmMAIN::buildControls()
 
     m_cmdDO = new PictureButton(this);
     place(m_cmdDO, u"cmdDO"_s, 240, MainButtonTopOpen, 2295, 375);
-    m_cmdDO->setAccessibleName(u"引用符をつける"_s);
-    m_cmdDO->setPicture(picture(u":/pictures/cmddo.png"_s));
+    m_cmdDO->setAccessibleName(tr("引用符をつける"));
+    //: The main button's caption is drawn as a picture; this names the picture of the
+    //: caption in the translation's language.
+    m_cmdDO->setPicture(picture(tr(":/pictures/cmddo.png")));
     setFaceColors(m_cmdDO, colorFromValue(ButtonFace), Qt::black);
     useControlStyle(m_cmdDO);
     connect(m_cmdDO, &QPushButton::clicked, this, &frmMAIN::cmdDO_Click);
@@ -299,24 +303,24 @@ void frmMAIN::buildMenus()
         return action;
     };
 
-    m_mnuFILE = new QMenu(u"ﾌｧｲﾙ(&F)"_s, this);
+    m_mnuFILE = new QMenu(tr("ﾌｧｲﾙ(&F)"), this);
     m_mnuFILE->setObjectName(u"mnuFILE"_s);
-    connect(item(m_mnuFILE, u"mnuPROP"_s, u"環境設定(&E)..."_s), &QAction::triggered, this,
+    connect(item(m_mnuFILE, u"mnuPROP"_s, tr("環境設定(&E)...")), &QAction::triggered, this,
             &frmMAIN::mnuPROP_Click);
     item(m_mnuFILE, u"mnuVERaa"_s, u"-"_s);
-    connect(item(m_mnuFILE, u"mnuTRAY"_s, u"タスクトレイから出す(&T)"_s), &QAction::triggered, this,
+    connect(item(m_mnuFILE, u"mnuTRAY"_s, tr("タスクトレイから出す(&T)")), &QAction::triggered, this,
             &frmMAIN::mnuTRAY_Click);
     item(m_mnuFILE, u"mnuVERs"_s, u"-"_s);
-    connect(item(m_mnuFILE, u"mnuEND"_s, u"終了(&X)"_s), &QAction::triggered, this, &frmMAIN::mnuEND_Click);
+    connect(item(m_mnuFILE, u"mnuEND"_s, tr("終了(&X)")), &QAction::triggered, this, &frmMAIN::mnuEND_Click);
 
-    m_mnuHELP = new QMenu(u"ﾍﾙﾌﾟ(&H)"_s, this);
+    m_mnuHELP = new QMenu(tr("ﾍﾙﾌﾟ(&H)"), this);
     m_mnuHELP->setObjectName(u"mnuHELP"_s);
-    connect(item(m_mnuHELP, u"mnuDOC"_s, u"ドキュメントファイルを開く(&D)"_s), &QAction::triggered, this,
+    connect(item(m_mnuHELP, u"mnuDOC"_s, tr("ドキュメントファイルを開く(&D)")), &QAction::triggered, this,
             &frmMAIN::mnuDOC_Click);
-    connect(item(m_mnuHELP, u"mnuVEXA"_s, u"Vexaオンライン(&B)"_s), &QAction::triggered, this,
+    connect(item(m_mnuHELP, u"mnuVEXA"_s, tr("Vexaオンライン(&B)")), &QAction::triggered, this,
             &frmMAIN::mnuVEXA_Click);
     item(m_mnuHELP, u"mnuVER"_s, u"-"_s);
-    connect(item(m_mnuHELP, u"mnuABOUT"_s, u"バージョン情報(&A)"_s), &QAction::triggered, this,
+    connect(item(m_mnuHELP, u"mnuABOUT"_s, tr("バージョン情報(&A)")), &QAction::triggered, this,
             &frmMAIN::mnuABOUT_Click);
 }
 
@@ -680,10 +684,10 @@ void frmMAIN::tellOfMissingTray()
 
 QString frmMAIN::noTrayMessage()
 {
-    return u"このデスクトップにはタスクトレイ（通知領域）が見つからないため、"
-           u"ウィンドウはこのまま表示しておきます。\n"
-           u"パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、"
-           u"タスクトレイに入れられるようになります。"_s;
+    return tr("このデスクトップにはタスクトレイ（通知領域）が見つからないため、"
+              "ウィンドウはこのまま表示しておきます。\n"
+              "パネルにトレイを追加するか、GNOME では AppIndicator の拡張機能を有効にすると、"
+              "タスクトレイに入れられるようになります。");
 }
 
 void frmMAIN::mnuPROP_Click()

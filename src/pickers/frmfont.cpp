@@ -31,7 +31,7 @@ frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
     , m_target(target)
 {
     setObjectName(u"frmFont"_s);
-    setWindowTitle(u"フォント選択"_s);
+    setWindowTitle(tr("フォント選択"));
     setWindowIcon(owner.windowIcon());
     setModal(true);
     setFont(uiFont(9));
@@ -46,7 +46,7 @@ frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
     m_lstFont->setFont(uiFont(11.25));
     setFieldColors(m_lstFont, colorFromValue(0x00F2FFFF), colorFromValue(0x00400000));
 
-    const std::array<QString, 2> captions{u"OK"_s, u"キャンセル"_s};
+    const std::array<QString, 2> captions{u"OK"_s, tr("キャンセル")};
     const std::array<int, 2> lefts{1200, 2280};
     for (std::size_t i = 0; i < m_cmdOK.size(); ++i) {
         auto *button = new QPushButton(captions[i], this);

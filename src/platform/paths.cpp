@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/language.h"
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
 
@@ -119,24 +120,35 @@ QString testPageFile(const SettingsStore &store)
     return testPageFolder(store) + QStringLiteral("/pelkotest.html");
 }
 
-QStringList readMeCandidates()
+QString readMeName(const QLocale &locale)
+{
+    return isJapaneseLocale(locale) ? QStringLiteral("ReadMe.html") : QStringLiteral("ReadMe.en.html");
+}
+
+QStringList readMeCandidates(const QString &name)
 {
     // Beside the program in the build tree; then where an installation put it, relative to
     // the program so that any prefix works (a package, ~/.local); then the configured place.
     const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir + QStringLiteral("/ReadMe.html"),
-            QDir::cleanPath(programDir + QStringLiteral("/" PELKO_DOCDIR_FROM_BINDIR "/ReadMe.html")),
-            QStringLiteral(PELKO_INSTALL_DOCDIR "/ReadMe.html")};
+    return {programDir + u'/' + name,
+            QDir::cleanPath(programDir + QStringLiteral("/" PELKO_DOCDIR_FROM_BINDIR "/") + name),
+            QStringLiteral(PELKO_INSTALL_DOCDIR "/") + name};
 }
 
-QString readMeFile()
+QString readMeFile(const QLocale &locale)
 {
-    const QStringList candidates = readMeCandidates();
-    for (const QString &candidate : candidates) {
-        if (QFileInfo(candidate).isFile())
-            return candidate;
+    // The manual in the locale's language; where only the Japanese one is installed beside
+    // this copy of the program, that one rather than none.
+    const QString name = readMeName(locale);
+    const QStringList wanted = readMeCandidates(name);
+    const QStringList japanese = readMeCandidates(QStringLiteral("ReadMe.html"));
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (QFileInfo(wanted[i]).isFile())
+            return wanted[i];
+        if (QFileInfo(japanese[i]).isFile())
+            return japanese[i];
     }
-    return candidates.last();
+    return wanted.last();
 }
 
 QUrl homePage(const SettingsStore &store)

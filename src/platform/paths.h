@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -27,11 +28,15 @@ QString defaultTestPageFolder();
 QString testPageFolder(const SettingsStore &store);
 QString testPageFile(const SettingsStore &store);
 
-// Where the manual may be, in the order looked at: beside the program (the build tree),
-// then the installed documentation folder.
-QStringList readMeCandidates();
-// The first candidate that exists, else the installed path.
-QString readMeFile();
+// The manual's file name for a locale: ReadMe.html, in Japanese, for a Japanese locale,
+// ReadMe.en.html, in English, for every other.
+QString readMeName(const QLocale &locale);
+// Where the manual of that name may be, in the order looked at: beside the program (the build
+// tree), then the installed documentation folder.
+QStringList readMeCandidates(const QString &name = QStringLiteral("ReadMe.html"));
+// The locale's manual at the first place that has it, or the Japanese one where a place has
+// only that; else the locale's manual's installed path.
+QString readMeFile(const QLocale &locale = QLocale());
 
 // The home page: "System"/"HomePage", by default the address chosen at build time;
 // the manual when neither names one.

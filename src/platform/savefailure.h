@@ -3,6 +3,7 @@
 // How every window tells of settings that could not be saved. Header-only: the settings dialog
 // and the main window, which share no library above the platform, both tell of it.
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 
@@ -10,7 +11,7 @@ namespace pelko {
 
 inline QString saveFailedMessage(const QString &file)
 {
-    return QStringLiteral("設定を保存できませんでした。\n") + file;
+    return QCoreApplication::translate("SaveFailure", "設定を保存できませんでした。\n") + file;
 }
 
 // Whether the outcome of a save of file is to be told to the user: a failure is, once; the same

@@ -188,7 +188,7 @@ void frmSET::buildControls()
     }
 
     m_cmdOK = button(this, u"cmdOK"_s, u"OK"_s, 1200, 3480, 1215, 375);
-    m_cmdCAN = button(this, u"cmdCAN"_s, u"ｷｬﾝｾﾙ"_s, 2520, 3480, 1215, 375);
+    m_cmdCAN = button(this, u"cmdCAN"_s, tr("ｷｬﾝｾﾙ"), 2520, 3480, 1215, 375);
     connect(m_cmdOK, &QPushButton::clicked, this, &frmSET::cmdOK_Click);
     connect(m_cmdCAN, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -196,44 +196,44 @@ void frmSET::buildControls()
     QWidget *general = m_picTAB_Page[0];
     m_Line4 = line(general, u"Line4"_s, Grey, 360, 720, 3120);
     m_Line3 = line(general, u"Line3"_s, White, 360, 735, 3120);
-    m_Label4 = label(general, u"Label4"_s, u"空白文字数 ："_s, 240, 960, 1335, 255);
-    m_Label5 = label(general, u"Label5"_s, u"文字（全角）"_s, 2040, 960, 1695, 255);
-    m_chkOK = new QCheckBox(u"引用をつけた旨の確認を出す。"_s, general);
+    m_Label4 = label(general, u"Label4"_s, tr("空白文字数 ："), 240, 960, 1335, 255);
+    m_Label5 = label(general, u"Label5"_s, tr("文字（全角）"), 2040, 960, 1695, 255);
+    m_chkOK = new QCheckBox(tr("引用をつけた旨の確認を出す。"), general);
     place(m_chkOK, u"chkOK"_s, 240, 240, 2895, 375);
     m_txtSpace = numberField(general, u"txtSpace"_s, 1440, 960);
     m_Line6 = line(general, u"Line6"_s, Grey, 360, 1440, 3120);
     m_Line5 = line(general, u"Line5"_s, White, 360, 1455, 3120);
-    m_labShortcut = label(general, u"labShortcut"_s, u"ショートカット ："_s, 240, 1710, 1440, 255);
+    m_labShortcut = label(general, u"labShortcut"_s, tr("ショートカット ："), 240, 1710, 1440, 255);
     buildShortcutRow(general);
 
     QWidget *marks = m_picTAB_Page[1];
-    m_Label1 = label(marks, u"Label1"_s, u"引用符の種類 ："_s, 120, 240, 2295, 255);
+    m_Label1 = label(marks, u"Label1"_s, tr("引用符の種類 ："), 120, 240, 2295, 255);
     m_lstPELKO = list(marks, u"lstPELKO"_s);
-    m_cmdADD = button(marks, u"cmdADD"_s, u"追加"_s, 2400, 600, 975, 255);
-    m_cmdDEL = button(marks, u"cmdDEL"_s, u"削除"_s, 2400, 960, 975, 255);
-    m_cmdITI = button(marks, u"cmdITI"_s, u"初期設定"_s, 2400, 1560, 975, 255);
+    m_cmdADD = button(marks, u"cmdADD"_s, tr("追加"), 2400, 600, 975, 255);
+    m_cmdDEL = button(marks, u"cmdDEL"_s, tr("削除"), 2400, 960, 975, 255);
+    m_cmdITI = button(marks, u"cmdITI"_s, tr("初期設定"), 2400, 1560, 975, 255);
     connect(m_cmdADD, &QPushButton::clicked, this,
-            [this] { addItem(m_lstPELKO, u"引用符を入力してください。"_s); });
+            [this] { addItem(m_lstPELKO, tr("引用符を入力してください。")); });
     connect(m_cmdDEL, &QPushButton::clicked, this, [this] { deleteItem(m_lstPELKO); });
     connect(m_cmdITI, &QPushButton::clicked, this,
-            [this] { resetList(m_lstPELKO, u"引用符の内容を初期設定に戻します。"_s, defaultQuoteMarks()); });
+            [this] { resetList(m_lstPELKO, tr("引用符の内容を初期設定に戻します。"), defaultQuoteMarks()); });
 
     QWidget *lines = m_picTAB_Page[2];
     m_Line1 = line(lines, u"Line1"_s, Grey, 360, 2040, 3120);
     m_Line2 = line(lines, u"Line2"_s, White, 360, 2055, 3120);
-    m_Label2 = label(lines, u"Label2"_s, u"上下罫線の種類 ："_s, 120, 240, 2295, 255);
-    m_Label3 = label(lines, u"Label3"_s, u"罫線幅 ："_s, 120, 2280, 1335, 255);
-    m_labLINE = label(lines, u"labLINE"_s, u"桁（半角文字数）"_s, 1560, 2340, 1695, 255);
+    m_Label2 = label(lines, u"Label2"_s, tr("上下罫線の種類 ："), 120, 240, 2295, 255);
+    m_Label3 = label(lines, u"Label3"_s, tr("罫線幅 ："), 120, 2280, 1335, 255);
+    m_labLINE = label(lines, u"labLINE"_s, tr("桁（半角文字数）"), 1560, 2340, 1695, 255);
     m_lstLINE = list(lines, u"lstLINE"_s);
-    m_cmdADD_L = button(lines, u"cmdADD_L"_s, u"追加"_s, 2400, 600, 975, 255);
-    m_cmdDEL_L = button(lines, u"cmdDEL_L"_s, u"削除"_s, 2400, 960, 975, 255);
-    m_cmdITI_L = button(lines, u"cmdITI_L"_s, u"初期設定"_s, 2400, 1560, 975, 255);
+    m_cmdADD_L = button(lines, u"cmdADD_L"_s, tr("追加"), 2400, 600, 975, 255);
+    m_cmdDEL_L = button(lines, u"cmdDEL_L"_s, tr("削除"), 2400, 960, 975, 255);
+    m_cmdITI_L = button(lines, u"cmdITI_L"_s, tr("初期設定"), 2400, 1560, 975, 255);
     m_txtLINE = numberField(lines, u"txtLINE"_s, 960, 2280);
     connect(m_cmdADD_L, &QPushButton::clicked, this,
-            [this] { addItem(m_lstLINE, u"罫線に使用する文字を入力してください。"_s); });
+            [this] { addItem(m_lstLINE, tr("罫線に使用する文字を入力してください。")); });
     connect(m_cmdDEL_L, &QPushButton::clicked, this, [this] { deleteItem(m_lstLINE); });
     connect(m_cmdITI_L, &QPushButton::clicked, this,
-            [this] { resetList(m_lstLINE, u"上下罫線の内容を初期設定に戻します。"_s, defaultRuleLines()); });
+            [this] { resetList(m_lstLINE, tr("上下罫線の内容を初期設定に戻します。"), defaultRuleLines()); });
 
     connect(m_picTAB, &SurfaceWidget::gotFocus, this, [this] { m_TabStrip.GotFocus(); });
     connect(m_picTAB, &SurfaceWidget::lostFocus, this, [this] { m_TabStrip.LostFocus(); });
@@ -256,9 +256,9 @@ void frmSET::setTabOrderChain()
 void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &lines)
 {
     m_TabStrip.setPicture(&m_picTAB->surface());
-    m_TabStrip.Add(u"一般"_s);
-    m_TabStrip.Add(u"引用符"_s);
-    m_TabStrip.Add(u"上下罫線"_s);
+    m_TabStrip.Add(tr("一般"));
+    m_TabStrip.Add(tr("引用符"));
+    m_TabStrip.Add(tr("上下罫線"));
     m_TabStrip.setSelectedIndex(0);
 
     const Twips twips = Twips::of(this);
@@ -309,7 +309,7 @@ void frmSET::buildShortcutRow(QWidget *page)
     m_keyShortcut->setObjectName(u"keyShortcut"_s);
     m_keyShortcut->setGeometry(twips.rect(1680, 1680, 1560, 300));
     m_keyShortcut->setClearButtonEnabled(true);
-    m_keyShortcut->setToolTip(u"どこからでも引用できるキー。空にすると使いません。"_s);
+    m_keyShortcut->setToolTip(tr("どこからでも引用できるキー。空にすると使いません。"));
     connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
 
     // Shown when the keys cannot be had: why, and the command to bind in the desktop's
@@ -323,8 +323,8 @@ void frmSET::buildShortcutRow(QWidget *page)
     m_txtQuoteCommand->setGeometry(twips.rect(240, 2370, 1920, 300));
     m_txtQuoteCommand->setReadOnly(true);
     m_txtQuoteCommand->setToolTip(
-        u"デスクトップのキーボード設定で、このコマンドにキーを割り当ててください。"_s);
-    m_cmdCopyCommand = new QPushButton(u"コピー"_s, page);
+        tr("デスクトップのキーボード設定で、このコマンドにキーを割り当ててください。"));
+    m_cmdCopyCommand = new QPushButton(tr("コピー"), page);
     m_cmdCopyCommand->setObjectName(u"cmdCopyCommand"_s);
     m_cmdCopyCommand->setGeometry(twips.rect(2280, 2370, 960, 300));
     m_cmdCopyCommand->setAutoDefault(false);
@@ -389,11 +389,11 @@ void frmSET::deleteItem(QListWidget *list)
     if (selected.isEmpty())
         return;
     if (list->count() == 1) {
-        m_dialogs.messageBox(u"最低１つは登録しておかなければなりません。"_s, Dialogs::Buttons::Ok,
+        m_dialogs.messageBox(tr("最低１つは登録しておかなければなりません。"), Dialogs::Buttons::Ok,
                              Dialogs::Icon::Warning, this);
         return;
     }
-    const QString prompt = selected.first()->text() + u"　・・・を削除します。"_s;
+    const QString prompt = selected.first()->text() + tr("　・・・を削除します。");
     if (m_dialogs.messageBox(prompt, Dialogs::Buttons::OkCancel, Dialogs::Icon::Information, this) !=
         Dialogs::Answer::Ok)
         return;

@@ -3,6 +3,8 @@
 #include "settings/schema.h"
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
+
 namespace pelko {
 
 using namespace Qt::StringLiterals;
@@ -27,9 +29,9 @@ QString shortcutProblemLine(GlobalShortcut::State state)
 {
     switch (state) {
     case GlobalShortcut::State::Taken:
-        return u"他のプログラムが使っています。"_s;
+        return QCoreApplication::translate("ShortcutBinding", "他のプログラムが使っています。");
     case GlobalShortcut::State::Unsupported:
-        return u"このデスクトップでは使えません。"_s;
+        return QCoreApplication::translate("ShortcutBinding", "このデスクトップでは使えません。");
     default:
         return QString();
     }

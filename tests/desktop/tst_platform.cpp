@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -167,6 +168,8 @@ void TestPlatform::homePage()
 
 void TestPlatform::readMeLooksBesideTheProgramFirst()
 {
+    // The Japanese manual, ReadMe.html, is the one a Japanese locale opens.
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     const QString programDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = readMeCandidates();
     QCOMPARE(candidates.size(), 3);
@@ -182,12 +185,12 @@ void TestPlatform::readMeLooksBesideTheProgramFirst()
     };
     create(candidates[0]);
     create(candidates[1]);
-    QCOMPARE(readMeFile(), candidates[0]);
+    QCOMPARE(readMeFile(japanese), candidates[0]);
     QFile::remove(candidates[0]);
-    QCOMPARE(readMeFile(), candidates[1]);
+    QCOMPARE(readMeFile(japanese), candidates[1]);
     QFile::remove(candidates[1]);
     if (!QFileInfo(candidates[2]).isFile())
-        QCOMPARE(readMeFile(), candidates[2]);
+        QCOMPARE(readMeFile(japanese), candidates[2]);
 }
 
 void TestPlatform::fontSubstitutions()
@@ -208,7 +211,7 @@ void TestPlatform::japaneseTranslation()
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_ja.qm"_s))
         QSKIP("qt6-translations-l10n is not installed");
-    QVERIFY(installJapaneseTranslation(*QCoreApplication::instance()));
+    installTranslations(*QCoreApplication::instance(), QLocale(QLocale::Japanese, QLocale::Japan));
     QMessageBox box(QMessageBox::Information, u"Pelko"_s, u"x"_s, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"キャンセル"_s);
 }

@@ -79,7 +79,7 @@ open_manual() {
     local before menu
     before=$(visible_pelko_windows)
     # cmdTool(2), "ヘルプ": 2280, 70 twips, 375 x 330; then the access key of "ドキュメント
-    # ファイルを開く(&D)".
+    # ファイルを開く(&D)", "Open the &Documentation" in English.
     click_twips "$main" $((2280 + 375 / 2)) $((70 + 330 / 2))
     menu=$(new_window "$before" menu 5) || {
         fail "the help menu did not open"
@@ -135,10 +135,11 @@ check_opening() {
 
 echo fails >"$work/opener-mode"
 check_opening "test page, opener fails" click_test_button box pelkotest.html
-check_opening "manual, opener fails" open_manual box ReadMe.html
+# The program runs under C.UTF-8, which is not Japanese: the English manual.
+check_opening "manual, opener fails" open_manual box ReadMe.en.html
 echo opens >"$work/opener-mode"
 check_opening "test page, opener opens" click_test_button silent pelkotest.html
-check_opening "manual, opener opens" open_manual silent ReadMe.html
+check_opening "manual, opener opens" open_manual silent ReadMe.en.html
 rm -f "$opener"
 check_opening "test page, no opener" click_test_button box pelkotest.html
 

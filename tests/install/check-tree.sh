@@ -56,6 +56,7 @@ expected=$(
         done
         echo "share/icons/hicolor/scalable/apps/$app_id.svg"
         echo share/doc/pelko/ReadMe.html
+        echo share/doc/pelko/ReadMe.en.html
         echo share/doc/pelko/copyright
         echo share/man/man1/pelko.1.gz
         echo share/man/man1/pelko-quote.1.gz
@@ -187,18 +188,30 @@ svg=$root/share/icons/hicolor/scalable/apps/$app_id.svg
 [[ ! -f $svg ]] || grep -q '<svg ' "$svg" || fail "the scalable icon is no SVG"
 
 # --- the manual and the manual pages --------------------------------------------------------------
+# The Japanese manual and its English version: filled in, whole, and their links inside hold.
+for name in ReadMe.html ReadMe.en.html; do
+    manual=$root/share/doc/pelko/$name
+    [[ -f $manual ]] || continue
+    if grep -q '@[A-Z_]*@' "$manual"; then
+        fail "$name keeps a placeholder: $(grep -o '@[A-Z_]*@' "$manual" | sort -u | tr '\n' ' ')"
+    fi
+    grep -qF "Pelko $version " "$manual" || fail "$name does not name version $version"
+    grep -qF "/applications/$app_id.desktop" "$manual" || fail "$name does not name $app_id.desktop"
+    [[ $(wc -c <"$manual") -ge $(($(wc -c <"$source_dir/resources/$name.in") - 200)) ]] ||
+        fail "the installed $name is shorter than resources/$name.in"
+    while read -r anchor; do
+        grep -qF "id=\"$anchor\"" "$manual" || fail "$name links to #$anchor, which it does not have"
+    done < <(grep -o 'href="#[^"]*"' "$manual" | sed 's/href="#//; s/"$//' | sort -u)
+done
+# Both manuals have the same chapters.
+if [[ -f $root/share/doc/pelko/ReadMe.html && -f $root/share/doc/pelko/ReadMe.en.html ]]; then
+    [[ $(grep -o '<h2 id="[^"]*"' "$root/share/doc/pelko/ReadMe.html") == \
+        $(grep -o '<h2 id="[^"]*"' "$root/share/doc/pelko/ReadMe.en.html") ]] ||
+        fail "ReadMe.html and ReadMe.en.html have different chapters"
+    grep -qF '<html lang="en">' "$root/share/doc/pelko/ReadMe.en.html" || fail "ReadMe.en.html is not marked as English"
+fi
 readme=$root/share/doc/pelko/ReadMe.html
 if [[ -f $readme ]]; then
-    if grep -q '@[A-Z_]*@' "$readme"; then
-        fail "ReadMe.html keeps a placeholder: $(grep -o '@[A-Z_]*@' "$readme" | sort -u | tr '\n' ' ')"
-    fi
-    grep -qF "Pelko $version " "$readme" || fail "ReadMe.html does not name version $version"
-    grep -qF "/applications/$app_id.desktop" "$readme" || fail "ReadMe.html does not name $app_id.desktop"
-    [[ $(wc -c <"$readme") -ge $(($(wc -c <"$source_dir/resources/ReadMe.html.in") - 200)) ]] ||
-        fail "the installed ReadMe.html is shorter than resources/ReadMe.html.in"
-    while read -r anchor; do
-        grep -qF "id=\"$anchor\"" "$readme" || fail "ReadMe.html links to #$anchor, which it does not have"
-    done < <(grep -o 'href="#[^"]*"' "$readme" | sed 's/href="#//; s/"$//' | sort -u)
     # The text from the line holding TEXT to the next heading of a chapter.
     chapter_from() {
         awk -v text="$1" 'found && /<h2 / { exit } index($0, text) { found = 1 } found' "$readme"

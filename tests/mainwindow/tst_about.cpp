@@ -66,7 +66,7 @@ void TestAbout::texts()
 void TestAbout::manualInPlaceOfHomePage()
 {
     FakeShell shell;
-    frmABOUT box(QUrl::fromLocalFile(readMeFile()), shell);
+    frmABOUT box(QUrl::fromLocalFile(readMeFile(QLocale(QLocale::Japanese, QLocale::Japan))), shell);
     QCOMPARE(labelText(box, u"labURL"_s), u"ReadMe.html"_s);
 }
 
