@@ -8,9 +8,11 @@
 #include "settings/valueforms.h"
 #include "settingsdialog/fieldtext.h"
 #include "settingsdialog/shortcutbinding.h"
+#include "widgets/labelling.h"
 #include "widgets/looks.h"
 #include "widgets/shape.h"
 #include "widgets/surfacewidget.h"
+#include "widgets/tabstripaccessible.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
@@ -235,6 +237,24 @@ void frmSET::buildControls()
     connect(m_cmdITI_L, &QPushButton::clicked, this,
             [this] { resetList(m_lstLINE, u"上下罫線の内容を初期設定に戻します。"_s, defaultRuleLines()); });
 
+    tieLabel(m_Label4, m_txtSpace);
+    tieLabel(m_Label1, m_lstPELKO);
+    tieLabel(m_Label2, m_lstLINE);
+    tieLabel(m_Label3, m_txtLINE);
+    tieLabel(m_labShortcut, m_keyShortcut);
+    // The key field types into a box of its own, which is what takes the focus.
+    for (QWidget *inner : m_keyShortcut->findChildren<QLineEdit *>())
+        inner->setAccessibleName(m_keyShortcut->accessibleName());
+    // The two list pages have buttons of the same captions; the names say which list they edit.
+    m_cmdADD->setAccessibleName(tr("引用符を追加"));
+    m_cmdDEL->setAccessibleName(tr("引用符を削除"));
+    m_cmdITI->setAccessibleName(tr("引用符を初期設定に戻す"));
+    m_cmdADD_L->setAccessibleName(tr("上下罫線を追加"));
+    m_cmdDEL_L->setAccessibleName(tr("上下罫線を削除"));
+    m_cmdITI_L->setAccessibleName(tr("上下罫線を初期設定に戻す"));
+    m_txtQuoteCommand->setAccessibleName(tr("キーに割り当てるコマンド"));
+    m_cmdCopyCommand->setAccessibleName(tr("コマンドをコピー"));
+
     connect(m_picTAB, &SurfaceWidget::gotFocus, this, [this] { m_TabStrip.GotFocus(); });
     connect(m_picTAB, &SurfaceWidget::lostFocus, this, [this] { m_TabStrip.LostFocus(); });
     connect(m_picTAB, &SurfaceWidget::keyDown, this, &frmSET::picTAB_KeyDown);
@@ -260,6 +280,8 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
     m_TabStrip.Add(u"引用符"_s);
     m_TabStrip.Add(u"上下罫線"_s);
     m_TabStrip.setSelectedIndex(0);
+    m_picTAB->setAccessibleName(tr("設定のページ"));
+    exposeTabStrip(m_picTAB, m_TabStrip);
 
     const Twips twips = Twips::of(this);
     const QRect pageArea = twips.rect(m_TabStrip.ClientLeft(), m_TabStrip.ClientTop(),
@@ -365,12 +387,14 @@ void frmSET::picTAB_KeyDown(qint16 KeyCode, qint16 Shift)
 {
     m_TabStrip.KeyDown(KeyCode, Shift);
     showSelectedPage();
+    tabStripSelectionChanged(m_picTAB);
 }
 
 void frmSET::picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y)
 {
     m_TabStrip.MouseDown(Button, Shift, x, y);
     showSelectedPage();
+    tabStripSelectionChanged(m_picTAB);
 }
 
 void frmSET::addItem(QListWidget *list, const QString &prompt)

@@ -7,6 +7,7 @@
 #include "widgets/picturebutton.h"
 #include "widgets/pixelart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,11 +114,13 @@ private slots:
     void fonts();
     void paintedBackground_data();
     void paintedBackground();
+    void keyboardOrder_data();
     void keyboardOrder();
     void programmaticTextShowsStart_data();
     void programmaticTextShowsStart();
     void mainButtonQuotes();
     void enterPressesFocusedButton();
+    void accessibleNames();
     void testButtonShowsPage();
     void pictures_data();
     void pictures();
@@ -359,8 +362,10 @@ void TestMainWindow::panelToggleTwice()
     QVERIFY(f.child<QLabel>(u"labTag_4"_s)->isHidden());
     QVERIFY(f.child<QWidget>(u"shpTag"_s)->isHidden());
     QCOMPARE(w.focusWidget(), mainButton);
-    // Closing the panel hides only the labels and the background; the values stay.
-    QVERIFY(!f.child<QLineEdit>(u"txtTag_5"_s)->isHidden());
+    // Closing the panel hides its controls with it, so that none takes a key press unseen;
+    // the values stay.
+    for (const char *name : {"txtTag_5", "cmdTag_0", "chkS_2", "chkBR", "cmdTest"})
+        QVERIFY2(!f.child<QWidget>(QString::fromLatin1(name))->isVisible(), name);
     const QuoteChoices after = w.currentChoices();
     QCOMPARE(after.Tags.TagData, before.Tags.TagData);
     QCOMPARE(after.Tags.TagB, before.Tags.TagB);
@@ -1021,15 +1026,45 @@ void TestMainWindow::programmaticTextShowsStart()
     QCOMPARE(box->cursorPosition(), 2);
 }
 
+void TestMainWindow::keyboardOrder_data()
+{
+    QTest::addColumn<bool>("panelOpen");
+    QTest::addColumn<bool>("toggled");
+    QTest::newRow("open at start") << true << false;
+    QTest::newRow("closed at start") << false << false;
+    QTest::newRow("opened by the check box") << true << true;
+    QTest::newRow("closed by the check box") << false << true;
+}
+
 void TestMainWindow::keyboardOrder()
 {
+    QFETCH(bool, panelOpen);
+    QFETCH(bool, toggled);
     WindowFixture f;
-    f.write({u"Window/Tag=1"_s});
+    f.write({panelOpen != toggled ? u"Window/Tag=1"_s : u"Window/Tag=0"_s});
     frmMAIN &w = f.start();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (toggled)
+        QTest::mouseClick(f.child<QCheckBox>(u"chkTag"_s), Qt::LeftButton);
+    QCOMPARE(f.child<QCheckBox>(u"chkTag"_s)->isChecked(), panelOpen);
     QStringList expected{u"cmdDO"_s,   u"cmdTool_1"_s, u"cmdTool_0"_s, u"cmdTool_2"_s,
                          u"cmbMAIN"_s, u"cmbLINE"_s,   u"cmbSTYLE"_s,  u"chkTag"_s};
+    if (!panelOpen) {
+        // The closed panel's controls are out of reach: the round comes back to the main button.
+        expected.append({u"cmdDO"_s, u"cmdTool_1"_s});
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(visited, expected);
+        // Shift+Tab from the main button goes back to the check box, not into the panel.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"chkTag"_s);
+        return;
+    }
     for (int i : {0, 1, 2})
         expected.append(u"txtTag_%1"_s.arg(i));
     for (int i : {0, 1, 2})
@@ -1068,6 +1103,39 @@ void TestMainWindow::mainButtonQuotes()
                                   u"<font>--</font>\n"_s);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt, u"引用符をつけましたよ～"_s);
+}
+
+void TestMainWindow::accessibleNames()
+{
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s, u"Window/Mark=>"_s});
+    frmMAIN &w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Every control the Tab key reaches, as a screen reader names it.
+    QHash<QString, QString> names;
+    for (QWidget *control : w.findChildren<QWidget *>()) {
+        if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        const QString name = face->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(!names.contains(name),
+                 qPrintable(name + u" names "_s + control->objectName() + u" and "_s + names.value(name)));
+        names.insert(name, control->objectName());
+    }
+    QCOMPARE(names.size(), 40);
+    QCOMPARE(names.value(u"引用符 color"_s), u"txtTag_0"_s);
+    QCOMPARE(names.value(u"引用文 その他の属性"_s), u"txtTag_11"_s);
+    QCOMPARE(names.value(u"罫線 <u>"_s), u"chkU_1"_s);
+    // A drop-down is named by its label, not by the item it shows; the item is its value.
+    auto *marks = f.child<QComboBox>(u"cmbMAIN"_s);
+    QCOMPARE(names.value(u"引用符"_s), u"cmbMAIN"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(marks)->text(QAccessible::Value), u">"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(marks)->role(), QAccessible::ComboBox);
+    QCOMPARE(f.child<QLabel>(u"Label3"_s)->buddy(), f.child<QWidget>(u"cmbLINE"_s));
+    QCOMPARE(f.child<QLabel>(u"labTag_6"_s)->buddy(), f.child<QWidget>(u"txtTag_3"_s));
 }
 
 void TestMainWindow::enterPressesFocusedButton()
