@@ -252,6 +252,8 @@ void frmMAIN::buildControls()
     m_chkTag =
         checkBox(u"chkTag"_s, u"HTMLタグを付加する"_s, 840, 1680, 1815, 180, White, LabelText, labelFont);
     connect(m_chkTag, &QCheckBox::clicked, this, &frmMAIN::chkTag_Click);
+    // A screen reader's toggle changes the state without a click: the panel follows it too.
+    connect(m_chkTag, &QCheckBox::toggled, this, &frmMAIN::layOutPanel);
 
     const QFont rowFont = uiFont(9, true);
     const QFont smallFont = uiFont(8.25);

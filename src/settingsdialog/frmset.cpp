@@ -244,7 +244,7 @@ void frmSET::buildControls()
     tieLabel(m_labShortcut, m_keyShortcut);
     // The key field types into a box of its own, which is what takes the focus.
     for (QWidget *inner : m_keyShortcut->findChildren<QLineEdit *>())
-        inner->setAccessibleName(m_keyShortcut->accessibleName());
+        inner->setAccessibleName(tr("ショートカットのキー"));
     // The two list pages have buttons of the same captions; the names say which list they edit.
     m_cmdADD->setAccessibleName(tr("引用符を追加"));
     m_cmdDEL->setAccessibleName(tr("引用符を削除"));
@@ -280,8 +280,9 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
     m_TabStrip.Add(u"引用符"_s);
     m_TabStrip.Add(u"上下罫線"_s);
     m_TabStrip.setSelectedIndex(0);
-    m_picTAB->setAccessibleName(tr("設定のページ"));
+    // The interface is made on the first question about the widget, which naming it asks.
     exposeTabStrip(m_picTAB, m_TabStrip);
+    m_picTAB->setAccessibleName(tr("設定のページ"));
 
     const Twips twips = Twips::of(this);
     const QRect pageArea = twips.rect(m_TabStrip.ClientLeft(), m_TabStrip.ClientTop(),
@@ -333,6 +334,16 @@ void frmSET::buildShortcutRow(QWidget *page)
     m_keyShortcut->setClearButtonEnabled(true);
     m_keyShortcut->setToolTip(u"どこからでも引用できるキー。空にすると使いません。"_s);
     connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
+    // The row's label takes the width its text needs (the Linux fonts run wider than the
+    // layout's); the field starts after it and keeps its right edge.
+    m_labShortcut->adjustSize();
+    const int fieldRight = m_keyShortcut->geometry().right();
+    const int fieldLeft = qMax(m_keyShortcut->x(), m_labShortcut->x() + m_labShortcut->width() + 4);
+    m_keyShortcut->setGeometry(fieldLeft, m_keyShortcut->y(), fieldRight - fieldLeft + 1,
+                               m_keyShortcut->height());
+    // A hint short enough to show whole in the field.
+    for (QLineEdit *inner : m_keyShortcut->findChildren<QLineEdit *>())
+        inner->setPlaceholderText(tr("キーを押す"));
 
     // Shown when the keys cannot be had: why, and the command to bind in the desktop's
     // own keyboard settings instead.
