@@ -737,6 +737,46 @@ void TestMainWindow::iconSizes()
         }
     }
     QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), base);
+
+    // At 125 %, 150 % and 200 % a tray asks for device sizes between the drawn ones (44 for a
+    // 22 pixel tray at 200 %): the size asked, in the drawing's colours only, and at 200 % the
+    // 22 pixel drawing in squares of four.
+    auto opaqueAt = [&icon](int size) {
+        const QImage image =
+            icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        }
+        return count;
+    };
+    for (const qreal ratio : {1.25, 1.5, 2.0}) {
+        for (const int size : {16, 22, 24, 32}) {
+            const QImage image =
+                icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QString at = u"%1 px at %2"_s.arg(size).arg(ratio);
+            QVERIFY2(image.size() == QSize(size, size) * ratio, qPrintable(at));
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    QVERIFY2(palette.contains(image.pixel(x, y)),
+                             qPrintable(u"%1: colour %2 at %3, %4"_s.arg(at)
+                                            .arg(image.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                            .arg(x)
+                                            .arg(y)));
+                    opaque += qAlpha(image.pixel(x, y)) > 0;
+                }
+            }
+            // Not shrunk: as much drawn as in the drawing of the size asked.
+            QVERIFY2(opaque >= opaqueAt(size), qPrintable(at));
+        }
+    }
+    const QImage drawn22 = icon.pixmap(QSize(22, 22), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage twice = icon.pixmap(QSize(22, 22), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage expected = drawn22.scaled(44, 44, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    expected.setDevicePixelRatio(2.0);
+    QCOMPARE(twice, expected);
 }
 
 void TestMainWindow::flashKeepsIconSize()
