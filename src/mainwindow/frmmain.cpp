@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pelko {
@@ -348,8 +349,10 @@ void frmMAIN::buildControls()
             if (picker->geometry().intersects(heading->geometry()))
                 overlap = qMax(overlap, picker->geometry().bottom() + 1 - heading->y());
         }
+        // At 125 % or 150 % the button's last row ends inside a device row, which it still covers.
+        const qreal ratio = devicePixelRatioF();
         if (overlap > 0)
-            heading->setContentsMargins(0, overlap, 0, 0);
+            heading->setContentsMargins(0, overlap + (ratio != std::floor(ratio) ? 1 : 0), 0, 0);
     }
 
     // Never shown: the quote command's work area, and the holder of the alternate icon.

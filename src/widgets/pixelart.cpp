@@ -91,12 +91,18 @@ QIcon alternateIcon()
     return QIcon(new PixelIconEngine(images));
 }
 
-QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio)
+QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio, const QSize &area)
 {
     if (source.isNull())
         return source;
-    const QSize size(qMax(1, qRound(source.width() * devicePixelRatio)),
-                     qMax(1, qRound(source.height() * devicePixelRatio)));
+    int factor = qMax(1, qRound(devicePixelRatio));
+    const auto fits = [&](int f) {
+        return area.isEmpty() || (source.width() * f <= qRound(area.width() * devicePixelRatio) &&
+                                  source.height() * f <= qRound(area.height() * devicePixelRatio));
+    };
+    if (!fits(factor))
+        factor = qMax(1, int(std::floor(devicePixelRatio)));
+    const QSize size = source.size() * factor;
     QPixmap scaled =
         size == source.size() ? source : source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     scaled.setDevicePixelRatio(devicePixelRatio);

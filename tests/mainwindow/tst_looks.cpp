@@ -5,6 +5,7 @@
 #include "pickers/frmfont.h"
 #include "platform/fonts.h"
 #include "support/windowfixture.h"
+#include "widgets/picturebutton.h"
 #include "widgets/pixelart.h"
 
 #include <QAbstractItemView>
@@ -161,6 +162,8 @@ private slots:
     void dialogButtonFaces();
     void headingsClearOfPickers_data();
     void headingsClearOfPickers();
+    void evenPictures_data();
+    void evenPictures();
 };
 
 void TestLooks::initTestCase()
@@ -566,6 +569,71 @@ void TestLooks::headingsClearOfPickers()
         return count;
     };
     QCOMPARE(strokes(window, area.topLeft()), strokes(alone, QPoint()));
+}
+
+void TestLooks::evenPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &button : {u"cmdDO"_s, u"cmdTool_0"_s, u"cmdTool_1"_s, u"cmdTool_2"_s})
+        QTest::newRow(qPrintable(button)) << button;
+}
+
+void TestLooks::evenPictures()
+{
+    // A button's picture on the screen: each of its pixels an equal square of whole device
+    // pixels (at 150 % too), the whole picture inside the button's frame.
+    QFETCH(QString, name);
+    WindowFixture f;
+    frmMAIN &w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *button = f.child<PictureButton>(name);
+    const QImage source = button->picture().toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!source.isNull());
+    const QImage image = grabbed(button);
+    const QRgb face = qRgb(0xFF, 0xF4, 0xDF);
+    // Where the picture's opaque pixels landed: the box of what differs from the face, inside
+    // the frame (which shades into the face at 125 %).
+    const int frame = qCeil(3 * button->devicePixelRatioF());
+    QRect drawn;
+    for (int y = frame; y < image.height() - frame; ++y) {
+        for (int x = frame; x < image.width() - frame; ++x) {
+            if (difference(image.pixel(x, y), face) > 0)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    QRect opaque;
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            if (qAlpha(source.pixel(x, y)) == 255 && source.pixel(x, y) != face)
+                opaque |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(drawn.isValid() && opaque.isValid());
+    const int factor = drawn.width() / opaque.width();
+    const QString at = u"%1: drawn %2x%3 for %4x%5"_s.arg(name)
+                           .arg(drawn.width())
+                           .arg(drawn.height())
+                           .arg(opaque.width())
+                           .arg(opaque.height());
+    QVERIFY2(factor >= 1 && drawn.width() == factor * opaque.width() &&
+                 drawn.height() == factor * opaque.height(),
+             qPrintable(at));
+    // Each source pixel's square is one colour, that of the source pixel.
+    const QPoint origin = drawn.topLeft() - opaque.topLeft() * factor;
+    for (int y = opaque.top(); y <= opaque.bottom(); ++y) {
+        for (int x = opaque.left(); x <= opaque.right(); ++x) {
+            if (qAlpha(source.pixel(x, y)) != 255)
+                continue;
+            for (int dy = 0; dy < factor; ++dy) {
+                for (int dx = 0; dx < factor; ++dx) {
+                    const QRgb found = image.pixel(origin + QPoint(x * factor + dx, y * factor + dy));
+                    QVERIFY2(
+                        found == (source.pixel(x, y) | 0xFF000000),
+                        qPrintable(at + u": pixel %1, %2 shows %3"_s.arg(x).arg(y).arg(colourText(found))));
+                }
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestLooks)

@@ -1247,53 +1247,43 @@ void TestMainWindow::pictures()
 
 void TestMainWindow::crispScaling_data()
 {
-    // A checkerboard of 4 x 3 pixels: any smoothing would mix its colours.
+    // A checkerboard of 4 x 3 pixels: any smoothing would mix its colours, uneven scaling
+    // would make some of its squares wider than others.
     QTest::addColumn<qreal>("ratio");
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1") << 1.0 << QSize(4, 3);
-    QTest::newRow("1.25") << 1.25 << QSize(5, 4);
-    QTest::newRow("1.5") << 1.5 << QSize(6, 5);
-    QTest::newRow("1.75") << 1.75 << QSize(7, 5);
-    QTest::newRow("2") << 2.0 << QSize(8, 6);
-    QTest::newRow("2.5") << 2.5 << QSize(10, 8);
-    QTest::newRow("3") << 3.0 << QSize(12, 9);
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("1") << 1.0 << QSize() << 1;
+    QTest::newRow("1.25") << 1.25 << QSize() << 1;
+    QTest::newRow("1.5") << 1.5 << QSize() << 2;
+    QTest::newRow("1.5, room for it") << 1.5 << QSize(6, 4) << 2;
+    QTest::newRow("1.5, too low for twice") << 1.5 << QSize(6, 3) << 1;
+    QTest::newRow("1.75") << 1.75 << QSize() << 2;
+    QTest::newRow("2") << 2.0 << QSize(4, 3) << 2;
+    QTest::newRow("2.5") << 2.5 << QSize() << 3;
+    QTest::newRow("2.5, too narrow for three times") << 2.5 << QSize(4, 5) << 2;
+    QTest::newRow("3") << 3.0 << QSize() << 3;
 }
 
 void TestMainWindow::crispScaling()
 {
     QFETCH(qreal, ratio);
-    QFETCH(QSize, size);
+    QFETCH(QSize, area);
+    QFETCH(int, factor);
     const QRgb red = qRgb(255, 0, 0), yellow = qRgb(255, 255, 0);
     QImage source(4, 3, QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, (x + y) % 2 ? red : yellow);
     }
-    const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio);
-    // The picture keeps its size on the screen.
-    QCOMPARE(crisp.size(), size);
+    const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio, area);
+    QCOMPARE(crisp.size(), source.size() * factor);
     QCOMPARE(crisp.devicePixelRatio(), ratio);
+    // Every pixel an equal square of device pixels.
     const QImage image = crisp.toImage();
-    const int factor = int(ratio);
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (factor == ratio)
-                QCOMPARE(pixel, source.pixel(x / factor, y / factor));
-            else
-                QVERIFY2(pixel == red || pixel == yellow, qPrintable(u"mixed at %1, %2"_s.arg(x).arg(y)));
-        }
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), source.pixel(x / factor, y / factor));
     }
-    // Every source column and row is still there, at least one device pixel wide.
-    QSet<int> columns, rows;
-    for (int x = 0; x < image.width(); ++x)
-        columns.insert(x == 0 || image.pixel(x, 0) != image.pixel(x - 1, 0) ? x : -1);
-    for (int y = 0; y < image.height(); ++y)
-        rows.insert(y == 0 || image.pixel(0, y) != image.pixel(0, y - 1) ? y : -1);
-    columns.remove(-1);
-    rows.remove(-1);
-    QCOMPARE(columns.size(), source.width());
-    QCOMPARE(rows.size(), source.height());
     QVERIFY(crispPixmap(QPixmap(), ratio).isNull());
 }
 
