@@ -70,6 +70,33 @@ protected:
     }
 };
 
+// Keeps a hint of the program's own in a key field: the field puts its own back (a long one
+// that shows cut off) whenever it is cleared or set, so the hint is checked before each paint.
+class HintKeeper : public QObject
+{
+public:
+    HintKeeper(QLineEdit *box, const QString &hint)
+        : QObject(box)
+        , m_box(box)
+        , m_hint(hint)
+    {
+        box->setPlaceholderText(hint);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Paint && m_box->placeholderText() != m_hint)
+            m_box->setPlaceholderText(m_hint);
+        return false;
+    }
+
+private:
+    QLineEdit *m_box;
+    QString m_hint;
+};
+
 // The dialog open at the moment, so that a second opening (from the tray menu, which a
 // modal dialog does not block) shows it instead of a rival copy of the same settings.
 QPointer<frmSET> &openDialog()
@@ -343,7 +370,7 @@ void frmSET::buildShortcutRow(QWidget *page)
                                m_keyShortcut->height());
     // A hint short enough to show whole in the field.
     for (QLineEdit *inner : m_keyShortcut->findChildren<QLineEdit *>())
-        inner->setPlaceholderText(tr("キーを押す"));
+        new HintKeeper(inner, tr("キーを押す"));
 
     // Shown when the keys cannot be had: why, and the command to bind in the desktop's
     // own keyboard settings instead.

@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -1668,7 +1671,16 @@ void TestFrmSet::accessibleNames()
 void TestFrmSet::shortcutRow()
 {
     // The general page's shortcut row: the label's text ends before the key field, and the
-    // field's hint shows whole.
+    // field's hint shows whole, also where Qt's Japanese texts (as the program loads them)
+    // give the field a longer hint of its own.
+    QTranslator japanese;
+    const bool translated =
+        japanese.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&japanese);
+    const auto removeTranslator = qScopeGuard([&] {
+        if (translated)
+            QCoreApplication::removeTranslator(&japanese);
+    });
     DialogFixture f;
     f.startUp();
     f.openActive();
@@ -1682,10 +1694,17 @@ void TestFrmSet::shortcutRow()
     QCOMPARE(field->geometry().right() + 1, 3240 / 15);
     auto *inner = field->findChild<QLineEdit *>();
     QVERIFY(inner);
-    QVERIFY(!inner->placeholderText().isEmpty());
+    field->grab();
+    const QString hint = inner->placeholderText();
+    QVERIFY(!hint.isEmpty());
+    // Cleared and set, the field puts the toolkit's hint back; the one shown stays.
+    field->clear();
+    field->setKeySequence(QKeySequence());
+    field->grab();
+    QCOMPARE(inner->placeholderText(), hint);
     const int room = inner->width() - 2 * 4;
-    const int hint = inner->fontMetrics().horizontalAdvance(inner->placeholderText());
-    QVERIFY2(hint <= room, qPrintable(u"hint %1 pixels wide in %2"_s.arg(hint).arg(room)));
+    const int hintWidth = inner->fontMetrics().horizontalAdvance(hint);
+    QVERIFY2(hintWidth <= room, qPrintable(u"hint %1 pixels wide in %2"_s.arg(hintWidth).arg(room)));
 }
 
 int main(int argc, char *argv[])
