@@ -83,6 +83,33 @@ The old file was kept as:
     </message>
 </context>
 <context>
+    <name>frmMAIN</name>
+    <message>
+        <source>引用符</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>罫線</source>
+        <translation>Rule</translation>
+    </message>
+    <message>
+        <source>引用文</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>その他の属性</source>
+        <translation>other attributes</translation>
+    </message>
+    <message>
+        <source>%1 color を色の選択から選ぶ</source>
+        <translation>Choose the %1 color</translation>
+    </message>
+    <message>
+        <source>%1 face をフォント一覧から選ぶ</source>
+        <translation>Choose the %1 face from the font list</translation>
+    </message>
+</context>
+<context>
     <name>pelko::QuoteShortcut</name>
     <message>
         <source>ショートカット「%1」は他のプログラムが使っているため、登録できませんでした。</source>
@@ -115,6 +142,10 @@ Assign a key to the command “%1” in the desktop&apos;s keyboard settings.</t
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>フォント</source>
+        <translation>Fonts</translation>
     </message>
 </context>
 <context>
@@ -318,6 +349,50 @@ Add a tray to the panel, or on GNOME turn on the AppIndicator extension, and Pel
     <message>
         <source>&#x3000;・・・を削除します。</source>
         <translation> will be deleted.</translation>
+    </message>
+    <message>
+        <source>ショートカットのキー</source>
+        <translation>Shortcut key</translation>
+    </message>
+    <message>
+        <source>引用符を追加</source>
+        <translation>Add a quote mark</translation>
+    </message>
+    <message>
+        <source>引用符を削除</source>
+        <translation>Delete the quote mark</translation>
+    </message>
+    <message>
+        <source>引用符を初期設定に戻す</source>
+        <translation>Reset the quote marks</translation>
+    </message>
+    <message>
+        <source>上下罫線を追加</source>
+        <translation>Add a rule line</translation>
+    </message>
+    <message>
+        <source>上下罫線を削除</source>
+        <translation>Delete the rule line</translation>
+    </message>
+    <message>
+        <source>上下罫線を初期設定に戻す</source>
+        <translation>Reset the rule lines</translation>
+    </message>
+    <message>
+        <source>キーに割り当てるコマンド</source>
+        <translation>Command to bind to a key</translation>
+    </message>
+    <message>
+        <source>コマンドをコピー</source>
+        <translation>Copy the command</translation>
+    </message>
+    <message>
+        <source>設定のページ</source>
+        <translation>Settings pages</translation>
+    </message>
+    <message>
+        <source>キーを押す</source>
+        <translation>Press keys</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 #include "version.h"
+#include "widgets/controlstyle.h"
 #include "widgets/looks.h"
 #include "widgets/picturebox.h"
 #include "widgets/pixelart.h"
@@ -29,6 +30,7 @@ frmABOUT::frmABOUT(const QUrl &homePage, Shell &shell, QWidget *parent)
     setWindowTitle(tr("バージョン情報"));
     setModal(true);
     setFont(uiFont(9));
+    useFixedColors(this);
     setBackground(this, colorFromValue(0x00FFFFFF));
     const Twips twips = Twips::of(parent ? parent : this);
     setFixedSize(twips.toPixels(4440), twips.toPixels(2025));
@@ -84,6 +86,7 @@ frmABOUT::frmABOUT(const QUrl &homePage, Shell &shell, QWidget *parent)
     m_cmdOK = new QPushButton(u"OK"_s, this);
     place(m_cmdOK, u"cmdOK"_s, 3000, 1560, 1335, 375);
     setFaceColors(m_cmdOK, colorFromValue(0x00DFF4FF), Qt::black);
+    useControlStyle(m_cmdOK);
     m_cmdOK->setDefault(true);
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     m_cmdOK->setFocus();

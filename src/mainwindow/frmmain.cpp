@@ -17,6 +17,7 @@
 #include "settings/storedchoices.h"
 #include "settings/valueforms.h"
 #include "widgets/controlstyle.h"
+#include "widgets/labelling.h"
 #include "widgets/looks.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pelko {
@@ -81,6 +83,47 @@ void fillList(QComboBox *list, const QStringList &items)
     list->setCurrentIndex(-1);
 }
 
+// The names a screen reader gives the decoration panel's controls: the column and the
+// attribute, as the panel's headings show them.
+QString columnName(std::size_t column)
+{
+    switch (column) {
+    case 0:
+        return QCoreApplication::translate("frmMAIN", "引用符");
+    case 1:
+        return QCoreApplication::translate("frmMAIN", "罫線");
+    default:
+        return QCoreApplication::translate("frmMAIN", "引用文");
+    }
+}
+
+QString attributeName(std::size_t row)
+{
+    switch (row) {
+    case 0:
+        return u"color"_s;
+    case 1:
+        return u"face"_s;
+    case 2:
+        return u"size"_s;
+    default:
+        return QCoreApplication::translate("frmMAIN", "その他の属性");
+    }
+}
+
+QString panelCellName(std::size_t column, std::size_t row)
+{
+    return columnName(column) + u' ' + attributeName(row);
+}
+
+QString pickerName(std::size_t column, std::size_t row)
+{
+    return row == 0
+               ? QCoreApplication::translate("frmMAIN", "%1 color を色の選択から選ぶ").arg(columnName(column))
+               : QCoreApplication::translate("frmMAIN", "%1 face をフォント一覧から選ぶ")
+                     .arg(columnName(column));
+}
+
 QPixmap picture(const QString &path)
 {
     return QPixmap(path);
@@ -107,6 +150,7 @@ frmMAIN::frmMAIN(SettingsStore &store, Platform platform, QWidget *parent)
     setWindowTitle(u"Pelko"_s);
     setWindowIcon(programIcon());
     setFont(uiFont(9));
+    useFixedColors(this);
     setBackground(this, colorFromValue(White));
 
     buildControls();
@@ -202,11 +246,16 @@ void frmMAIN::buildControls()
     m_cmbSTYLE = dropDown(u"cmbSTYLE"_s, 1320);
     for (QLabel *right : {m_Label1, m_Label2, m_Label3})
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    tieLabel(m_Label1, m_cmbMAIN);
+    tieLabel(m_Label3, m_cmbLINE);
+    tieLabel(m_Label2, m_cmbSTYLE);
     fillList(m_cmbSTYLE, lineStyleNames());
 
     m_chkTag =
         checkBox(u"chkTag"_s, tr("HTMLタグを付加する"), 840, 1680, 1815, 180, White, LabelText, labelFont);
     connect(m_chkTag, &QCheckBox::clicked, this, &frmMAIN::chkTag_Click);
+    // A screen reader's toggle changes the state without a click: the panel follows it too.
+    connect(m_chkTag, &QCheckBox::toggled, this, &frmMAIN::layOutPanel);
 
     const QFont rowFont = uiFont(9, true);
     const QFont smallFont = uiFont(8.25);
@@ -244,12 +293,14 @@ void frmMAIN::buildControls()
                     box->setCursorPosition(0);
             });
             m_txtTag[index] = box;
+            box->setAccessibleName(panelCellName(column, row));
             if (row < pickerTops.size()) {
                 auto *picker = new QPushButton(u"..."_s, this);
                 place(picker, indexed(u"cmdTag_"_s, index), PickerLefts[column], pickerTops[row], 255, 255);
                 setFaceColors(picker, colorFromValue(ButtonFace), Qt::black);
                 useControlStyle(picker);
                 connect(picker, &QPushButton::clicked, this, [this, index] { cmdTag_Click(int(index)); });
+                picker->setAccessibleName(pickerName(column, row));
                 m_cmdTag[index] = picker;
             }
         }
@@ -257,9 +308,11 @@ void frmMAIN::buildControls()
 
     auto flagRow = [&](std::array<QCheckBox *, 3> &flags, const QString &prefix, const QString &caption,
                        int top) {
-        for (std::size_t column = 0; column < 3; ++column)
+        for (std::size_t column = 0; column < 3; ++column) {
             flags[column] = checkBox(indexed(prefix, column), caption, FlagLefts[column], top, 615, 180,
                                      PanelFill, PanelText, rowFont);
+            flags[column]->setAccessibleName(columnName(column) + u' ' + caption);
+        }
     };
     flagRow(m_chkB, u"chkB_"_s, u"<b>"_s, 4920);
     flagRow(m_chkI, u"chkI_"_s, u"<i>"_s, 5160);
@@ -284,6 +337,26 @@ void frmMAIN::buildControls()
     setFaceColors(m_cmdDO, colorFromValue(ButtonFace), Qt::black);
     useControlStyle(m_cmdDO);
     connect(m_cmdDO, &QPushButton::clicked, this, &frmMAIN::cmdDO_Click);
+
+    // Each heading tied to the box it names: the row's first box, and the column's first.
+    constexpr std::array<std::size_t, 4> rowLabels{0, 6, 5, 4};
+    for (std::size_t row = 0; row < rowLabels.size(); ++row)
+        m_labTag[rowLabels[row]]->setBuddy(m_txtTag[3 * row]);
+    for (std::size_t column = 0; column < 3; ++column)
+        m_labTag[column + 1]->setBuddy(m_txtTag[column]);
+    // The picker buttons reach one pixel into the row heading below them, which the fonts of
+    // Linux fill from their first row: the heading's text starts below the buttons.
+    for (QLabel *heading : m_labTag) {
+        int overlap = 0;
+        for (const QPushButton *picker : m_cmdTag) {
+            if (picker->geometry().intersects(heading->geometry()))
+                overlap = qMax(overlap, picker->geometry().bottom() + 1 - heading->y());
+        }
+        // At 125 % or 150 % the button's last row ends inside a device row, which it still covers.
+        const qreal ratio = devicePixelRatioF();
+        if (overlap > 0)
+            heading->setContentsMargins(0, overlap + (ratio != std::floor(ratio) ? 1 : 0), 0, 0);
+    }
 
     // Never shown: the quote command's work area, and the holder of the alternate icon.
     m_txtMAIN = new QPlainTextEdit(this);
@@ -420,9 +493,24 @@ void frmMAIN::layOutPanel()
     for (QLabel *label : m_labTag)
         label->setVisible(open);
     m_shpTag->setVisible(open);
+    // The shortened window cuts the closed panel's controls off; hidden as well, they take no
+    // Tab stop and no key press that the user cannot see. They keep their values.
+    for (QWidget *control : panelControls())
+        control->setVisible(open);
     const Twips twips = Twips::of(this);
     setFixedHeight(twips.toPixels(open ? PanelOpenHeight : PanelClosedHeight));
     m_cmdDO->setGeometry(twips.rect(240, open ? MainButtonTopOpen : MainButtonTopClosed, 2295, 375));
+}
+
+QList<QWidget *> frmMAIN::panelControls() const
+{
+    QList<QWidget *> controls;
+    controls.append({m_txtTag.begin(), m_txtTag.end()});
+    controls.append({m_cmdTag.begin(), m_cmdTag.end()});
+    for (const auto *flags : {&m_chkB, &m_chkI, &m_chkU, &m_chkS})
+        controls.append({flags->begin(), flags->end()});
+    controls.append({m_Line1, m_Line2, m_chkBR, m_cmdTest});
+    return controls;
 }
 
 void frmMAIN::focusMainButton()

@@ -113,6 +113,8 @@ private:
     bool runStartUpSteps(std::optional<bool> &visible);
     void keepOnScreen();
     void layOutPanel();
+    // The decoration panel's controls below its headings: shown only while it is open.
+    QList<QWidget *> panelControls() const;
     void focusMainButton();
 
     void cmdDO_Click();

@@ -1,6 +1,7 @@
 #include "pickers/frmfont.h"
 
 #include "platform/fontfamilies.h"
+#include "widgets/controlstyle.h"
 #include "widgets/looks.h"
 #include "widgets/twips.h"
 
@@ -35,6 +36,7 @@ frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
     setWindowIcon(owner.windowIcon());
     setModal(true);
     setFont(uiFont(9));
+    useFixedColors(this);
     setBackground(this, colorFromValue(0x00FFFFFF));
     const Twips twips = Twips::of(&owner);
     setFixedSize(twips.toPixels(3375), twips.toPixels(3225));
@@ -44,6 +46,7 @@ frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
     m_lstFont->setGeometry(twips.rect(120, 120, 3135, 2535));
     m_lstFont->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lstFont->setFont(uiFont(11.25));
+    m_lstFont->setAccessibleName(tr("フォント"));
     setFieldColors(m_lstFont, colorFromValue(0x00F2FFFF), colorFromValue(0x00400000));
 
     const std::array<QString, 2> captions{u"OK"_s, tr("キャンセル")};
@@ -55,6 +58,7 @@ frmFont::frmFont(QWidget &owner, QLineEdit *target, FontFamilies &fonts)
         // Neither button is the dialog's default: Enter presses only a focused button.
         button->setAutoDefault(false);
         setFaceColors(button, colorFromValue(0x00DFF4FF), Qt::black);
+        useControlStyle(button);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdOK_Click(int(i)); });
         m_cmdOK[i] = button;
     }

@@ -8,9 +8,11 @@
 #include "settings/valueforms.h"
 #include "settingsdialog/fieldtext.h"
 #include "settingsdialog/shortcutbinding.h"
+#include "widgets/labelling.h"
 #include "widgets/looks.h"
 #include "widgets/shape.h"
 #include "widgets/surfacewidget.h"
+#include "widgets/tabstripaccessible.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
@@ -66,6 +68,33 @@ protected:
         clear();
         setKeySequence(QKeySequence(last));
     }
+};
+
+// Keeps a hint of the program's own in a key field: the field puts its own back (a long one
+// that shows cut off) whenever it is cleared or set, so the hint is checked before each paint.
+class HintKeeper : public QObject
+{
+public:
+    HintKeeper(QLineEdit *box, const QString &hint)
+        : QObject(box)
+        , m_box(box)
+        , m_hint(hint)
+    {
+        box->setPlaceholderText(hint);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Paint && m_box->placeholderText() != m_hint)
+            m_box->setPlaceholderText(m_hint);
+        return false;
+    }
+
+private:
+    QLineEdit *m_box;
+    QString m_hint;
 };
 
 // The dialog open at the moment, so that a second opening (from the tray menu, which a
@@ -235,6 +264,24 @@ void frmSET::buildControls()
     connect(m_cmdITI_L, &QPushButton::clicked, this,
             [this] { resetList(m_lstLINE, tr("上下罫線の内容を初期設定に戻します。"), defaultRuleLines()); });
 
+    tieLabel(m_Label4, m_txtSpace);
+    tieLabel(m_Label1, m_lstPELKO);
+    tieLabel(m_Label2, m_lstLINE);
+    tieLabel(m_Label3, m_txtLINE);
+    tieLabel(m_labShortcut, m_keyShortcut);
+    // The key field types into a box of its own, which is what takes the focus.
+    for (QWidget *inner : m_keyShortcut->findChildren<QLineEdit *>())
+        inner->setAccessibleName(tr("ショートカットのキー"));
+    // The two list pages have buttons of the same captions; the names say which list they edit.
+    m_cmdADD->setAccessibleName(tr("引用符を追加"));
+    m_cmdDEL->setAccessibleName(tr("引用符を削除"));
+    m_cmdITI->setAccessibleName(tr("引用符を初期設定に戻す"));
+    m_cmdADD_L->setAccessibleName(tr("上下罫線を追加"));
+    m_cmdDEL_L->setAccessibleName(tr("上下罫線を削除"));
+    m_cmdITI_L->setAccessibleName(tr("上下罫線を初期設定に戻す"));
+    m_txtQuoteCommand->setAccessibleName(tr("キーに割り当てるコマンド"));
+    m_cmdCopyCommand->setAccessibleName(tr("コマンドをコピー"));
+
     connect(m_picTAB, &SurfaceWidget::gotFocus, this, [this] { m_TabStrip.GotFocus(); });
     connect(m_picTAB, &SurfaceWidget::lostFocus, this, [this] { m_TabStrip.LostFocus(); });
     connect(m_picTAB, &SurfaceWidget::keyDown, this, &frmSET::picTAB_KeyDown);
@@ -260,6 +307,9 @@ void frmSET::load(QWidget *owner, const QStringList &marks, const QStringList &l
     m_TabStrip.Add(tr("引用符"));
     m_TabStrip.Add(tr("上下罫線"));
     m_TabStrip.setSelectedIndex(0);
+    // The interface is made on the first question about the widget, which naming it asks.
+    exposeTabStrip(m_picTAB, m_TabStrip);
+    m_picTAB->setAccessibleName(tr("設定のページ"));
 
     const Twips twips = Twips::of(this);
     const QRect pageArea = twips.rect(m_TabStrip.ClientLeft(), m_TabStrip.ClientTop(),
@@ -311,6 +361,16 @@ void frmSET::buildShortcutRow(QWidget *page)
     m_keyShortcut->setClearButtonEnabled(true);
     m_keyShortcut->setToolTip(tr("どこからでも引用できるキー。空にすると使いません。"));
     connect(m_keyShortcut, &QKeySequenceEdit::keySequenceChanged, this, &frmSET::shortcutEdited);
+    // The row's label takes the width its text needs (the Linux fonts run wider than the
+    // layout's); the field starts after it and keeps its right edge.
+    m_labShortcut->adjustSize();
+    const int fieldRight = m_keyShortcut->geometry().right();
+    const int fieldLeft = qMax(m_keyShortcut->x(), m_labShortcut->x() + m_labShortcut->width() + 4);
+    m_keyShortcut->setGeometry(fieldLeft, m_keyShortcut->y(), fieldRight - fieldLeft + 1,
+                               m_keyShortcut->height());
+    // A hint short enough to show whole in the field.
+    for (QLineEdit *inner : m_keyShortcut->findChildren<QLineEdit *>())
+        new HintKeeper(inner, tr("キーを押す"));
 
     // Shown when the keys cannot be had: why, and the command to bind in the desktop's
     // own keyboard settings instead.
@@ -365,12 +425,14 @@ void frmSET::picTAB_KeyDown(qint16 KeyCode, qint16 Shift)
 {
     m_TabStrip.KeyDown(KeyCode, Shift);
     showSelectedPage();
+    tabStripSelectionChanged(m_picTAB);
 }
 
 void frmSET::picTAB_MouseDown(qint16 Button, qint16 Shift, float x, float y)
 {
     m_TabStrip.MouseDown(Button, Shift, x, y);
     showSelectedPage();
+    tabStripSelectionChanged(m_picTAB);
 }
 
 void frmSET::addItem(QListWidget *list, const QString &prompt)

@@ -70,9 +70,9 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     case PE_PanelButtonCommand:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         // The face inside the frame and its inner line, which carry the focus cue, in the flat
-        // colour instead of the style's gradient. A pressed button keeps the style's look.
-        if (!(option->state & (State_Sunken | State_On)))
-            painter->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.button());
+        // colour instead of the style's gradient; pressed, and for a drop-down while its list is
+        // open, too: the frame shows the press, the face keeps the colour the layout gives it.
+        painter->fillRect(option->rect.adjusted(2, 2, -2, -2), option->palette.button());
         return;
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -6,7 +6,7 @@ namespace pelko {
 
 // The platform style with the looks of the program's own controls on top:
 // - buttons and drop-down lists paint their face in the flat colour of their palette's Button
-//   role, inside the style's own frame and focus cue;
+//   role, inside the style's own frame and focus cue, pressed or open as well;
 // - an open drop-down list is a plain list in the colours of the closed one (field Base, text
 //   Text), not a menu in the menu colours;
 // - a check box's square fits the height of the box, drawn on whole device pixels so that its

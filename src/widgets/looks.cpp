@@ -18,6 +18,34 @@ QFont uiFont(qreal pointSize, bool bold)
     return font;
 }
 
+QPalette fixedColorsPalette()
+{
+    const QColor button(0xF0, 0xF0, 0xF0);
+    QPalette palette(Qt::black, button, Qt::white, QColor(0xA0, 0xA0, 0xA0), QColor(0xA0, 0xA0, 0xA0),
+                     Qt::black, Qt::white, Qt::white, button);
+    palette.setColor(QPalette::Midlight, QColor(0xE3, 0xE3, 0xE3));
+    palette.setColor(QPalette::Shadow, QColor(0x69, 0x69, 0x69));
+    palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    palette.setColor(QPalette::LinkVisited, QColor(0xFF, 0x00, 0xFF));
+    const QColor disabled(0x78, 0x78, 0x78);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::Base, button);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+    return palette;
+}
+
+void useFixedColors(QWidget *window)
+{
+    window->setPalette(fixedColorsPalette());
+}
+
 void setBackground(QWidget *widget, QColor color)
 {
     QPalette palette = widget->palette();

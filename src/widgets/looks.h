@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QWidget;
 
@@ -12,6 +13,13 @@ QColor colorFromValue(quint32 bgr);
 
 // The window's Japanese UI font ("MS UI Gothic", mapped to a Linux font at start-up).
 QFont uiFont(qreal pointSize, bool bold = false);
+
+// The light palette a window with fixed colours starts from, whatever the desktop's theme:
+// the roles its controls draw with and that the layout does not set (the square of a check
+// box, the frames and shades of buttons and boxes, a list's selection, disabled text).
+QPalette fixedColorsPalette();
+// Gives the window that palette; call it before setting the layout's own colours.
+void useFixedColors(QWidget *window);
 
 // Fills the widget's background with the colour (check boxes, panels).
 void setBackground(QWidget *widget, QColor color);

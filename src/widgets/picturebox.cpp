@@ -23,7 +23,7 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     const qreal ratio = devicePixelRatioF();
-    const QPixmap scaled = crispPixmap(m_picture, ratio);
+    const QPixmap scaled = crispPixmap(m_picture, ratio, size());
     QPainter painter(this);
     painter.drawPixmap(crispCentre(size(), scaled, ratio), scaled);
 }

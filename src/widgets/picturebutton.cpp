@@ -6,6 +6,13 @@
 
 namespace pelko {
 
+namespace {
+
+// The button's frame and the inner line that carries the focus cue; the picture stays inside.
+constexpr int FrameWidth = 2;
+
+} // namespace
+
 PictureButton::PictureButton(QWidget *parent)
     : QPushButton(parent)
 {}
@@ -24,7 +31,7 @@ void PictureButton::paintEvent(QPaintEvent *event)
         return;
     const qreal ratio = devicePixelRatioF();
     if (m_scaledFor != ratio) {
-        m_scaled = crispPixmap(m_picture, ratio);
+        m_scaled = crispPixmap(m_picture, ratio, size() - QSize(2 * FrameWidth, 2 * FrameWidth));
         m_scaledFor = ratio;
     }
     QPainter painter(this);

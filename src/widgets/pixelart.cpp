@@ -1,5 +1,7 @@
 #include "widgets/pixelart.h"
 
+#include "widgets/pixelicon.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -72,10 +74,7 @@ QImage recoloured(QImage image, const QHash<QRgb, QRgb> &pairs)
 QIcon programIcon()
 {
     initPictures();
-    QIcon icon;
-    for (const QImage &image : drawnIconSizes())
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
+    return QIcon(new PixelIconEngine(drawnIconSizes()));
 }
 
 QIcon alternateIcon()
@@ -86,18 +85,24 @@ QIcon alternateIcon()
     // have. The colours come from the two 32 pixel pictures.
     const QHash<QRgb, QRgb> pairs = colourPairs(QImage(QStringLiteral(":/icons/pelko.png")),
                                                 QImage(QStringLiteral(":/icons/pelko-alt.png")));
-    QIcon icon;
+    QList<QImage> images;
     for (const QImage &image : drawnIconSizes())
-        icon.addPixmap(QPixmap::fromImage(recoloured(image, pairs)));
-    return icon;
+        images.append(recoloured(image, pairs));
+    return QIcon(new PixelIconEngine(images));
 }
 
-QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio)
+QPixmap crispPixmap(const QPixmap &source, qreal devicePixelRatio, const QSize &area)
 {
     if (source.isNull())
         return source;
-    const QSize size(qMax(1, qRound(source.width() * devicePixelRatio)),
-                     qMax(1, qRound(source.height() * devicePixelRatio)));
+    int factor = qMax(1, qRound(devicePixelRatio));
+    const auto fits = [&](int f) {
+        return area.isEmpty() || (source.width() * f <= qRound(area.width() * devicePixelRatio) &&
+                                  source.height() * f <= qRound(area.height() * devicePixelRatio));
+    };
+    if (!fits(factor))
+        factor = qMax(1, int(std::floor(devicePixelRatio)));
+    const QSize size = source.size() * factor;
     QPixmap scaled =
         size == source.size() ? source : source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     scaled.setDevicePixelRatio(devicePixelRatio);

@@ -7,6 +7,7 @@
 #include "widgets/picturebutton.h"
 #include "widgets/pixelart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,11 +114,13 @@ private slots:
     void fonts();
     void paintedBackground_data();
     void paintedBackground();
+    void keyboardOrder_data();
     void keyboardOrder();
     void programmaticTextShowsStart_data();
     void programmaticTextShowsStart();
     void mainButtonQuotes();
     void enterPressesFocusedButton();
+    void accessibleNames();
     void testButtonShowsPage();
     void pictures_data();
     void pictures();
@@ -359,8 +362,10 @@ void TestMainWindow::panelToggleTwice()
     QVERIFY(f.child<QLabel>(u"labTag_4"_s)->isHidden());
     QVERIFY(f.child<QWidget>(u"shpTag"_s)->isHidden());
     QCOMPARE(w.focusWidget(), mainButton);
-    // Closing the panel hides only the labels and the background; the values stay.
-    QVERIFY(!f.child<QLineEdit>(u"txtTag_5"_s)->isHidden());
+    // Closing the panel hides its controls with it, so that none takes a key press unseen;
+    // the values stay.
+    for (const char *name : {"txtTag_5", "cmdTag_0", "chkS_2", "chkBR", "cmdTest"})
+        QVERIFY2(!f.child<QWidget>(QString::fromLatin1(name))->isVisible(), name);
     const QuoteChoices after = w.currentChoices();
     QCOMPARE(after.Tags.TagData, before.Tags.TagData);
     QCOMPARE(after.Tags.TagB, before.Tags.TagB);
@@ -732,6 +737,46 @@ void TestMainWindow::iconSizes()
         }
     }
     QCOMPARE(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), base);
+
+    // At 125 %, 150 % and 200 % a tray asks for device sizes between the drawn ones (44 for a
+    // 22 pixel tray at 200 %): the size asked, in the drawing's colours only, and at 200 % the
+    // 22 pixel drawing in squares of four.
+    auto opaqueAt = [&icon](int size) {
+        const QImage image =
+            icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        }
+        return count;
+    };
+    for (const qreal ratio : {1.25, 1.5, 2.0}) {
+        for (const int size : {16, 22, 24, 32}) {
+            const QImage image =
+                icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QString at = u"%1 px at %2"_s.arg(size).arg(ratio);
+            QVERIFY2(image.size() == QSize(size, size) * ratio, qPrintable(at));
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    QVERIFY2(palette.contains(image.pixel(x, y)),
+                             qPrintable(u"%1: colour %2 at %3, %4"_s.arg(at)
+                                            .arg(image.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                            .arg(x)
+                                            .arg(y)));
+                    opaque += qAlpha(image.pixel(x, y)) > 0;
+                }
+            }
+            // Not shrunk: as much drawn as in the drawing of the size asked.
+            QVERIFY2(opaque >= opaqueAt(size), qPrintable(at));
+        }
+    }
+    const QImage drawn22 = icon.pixmap(QSize(22, 22), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage twice = icon.pixmap(QSize(22, 22), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage expected = drawn22.scaled(44, 44, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    expected.setDevicePixelRatio(2.0);
+    QCOMPARE(twice, expected);
 }
 
 void TestMainWindow::flashKeepsIconSize()
@@ -1021,15 +1066,45 @@ void TestMainWindow::programmaticTextShowsStart()
     QCOMPARE(box->cursorPosition(), 2);
 }
 
+void TestMainWindow::keyboardOrder_data()
+{
+    QTest::addColumn<bool>("panelOpen");
+    QTest::addColumn<bool>("toggled");
+    QTest::newRow("open at start") << true << false;
+    QTest::newRow("closed at start") << false << false;
+    QTest::newRow("opened by the check box") << true << true;
+    QTest::newRow("closed by the check box") << false << true;
+}
+
 void TestMainWindow::keyboardOrder()
 {
+    QFETCH(bool, panelOpen);
+    QFETCH(bool, toggled);
     WindowFixture f;
-    f.write({u"Window/Tag=1"_s});
+    f.write({panelOpen != toggled ? u"Window/Tag=1"_s : u"Window/Tag=0"_s});
     frmMAIN &w = f.start();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (toggled)
+        QTest::mouseClick(f.child<QCheckBox>(u"chkTag"_s), Qt::LeftButton);
+    QCOMPARE(f.child<QCheckBox>(u"chkTag"_s)->isChecked(), panelOpen);
     QStringList expected{u"cmdDO"_s,   u"cmdTool_1"_s, u"cmdTool_0"_s, u"cmdTool_2"_s,
                          u"cmbMAIN"_s, u"cmbLINE"_s,   u"cmbSTYLE"_s,  u"chkTag"_s};
+    if (!panelOpen) {
+        // The closed panel's controls are out of reach: the round comes back to the main button.
+        expected.append({u"cmdDO"_s, u"cmdTool_1"_s});
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(visited, expected);
+        // Shift+Tab from the main button goes back to the check box, not into the panel.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"chkTag"_s);
+        return;
+    }
     for (int i : {0, 1, 2})
         expected.append(u"txtTag_%1"_s.arg(i));
     for (int i : {0, 1, 2})
@@ -1068,6 +1143,39 @@ void TestMainWindow::mainButtonQuotes()
                                   u"<font>--</font>\n"_s);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt, u"引用符をつけましたよ～"_s);
+}
+
+void TestMainWindow::accessibleNames()
+{
+    WindowFixture f;
+    f.write({u"Window/Tag=1"_s, u"Window/Mark=>"_s});
+    frmMAIN &w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Every control the Tab key reaches, as a screen reader names it.
+    QHash<QString, QString> names;
+    for (QWidget *control : w.findChildren<QWidget *>()) {
+        if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        const QString name = face->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(!names.contains(name),
+                 qPrintable(name + u" names "_s + control->objectName() + u" and "_s + names.value(name)));
+        names.insert(name, control->objectName());
+    }
+    QCOMPARE(names.size(), 40);
+    QCOMPARE(names.value(u"引用符 color"_s), u"txtTag_0"_s);
+    QCOMPARE(names.value(u"引用文 その他の属性"_s), u"txtTag_11"_s);
+    QCOMPARE(names.value(u"罫線 <u>"_s), u"chkU_1"_s);
+    // A drop-down is named by its label, not by the item it shows; the item is its value.
+    auto *marks = f.child<QComboBox>(u"cmbMAIN"_s);
+    QCOMPARE(names.value(u"引用符"_s), u"cmbMAIN"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(marks)->text(QAccessible::Value), u">"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(marks)->role(), QAccessible::ComboBox);
+    QCOMPARE(f.child<QLabel>(u"Label3"_s)->buddy(), f.child<QWidget>(u"cmbLINE"_s));
+    QCOMPARE(f.child<QLabel>(u"labTag_6"_s)->buddy(), f.child<QWidget>(u"txtTag_3"_s));
 }
 
 void TestMainWindow::enterPressesFocusedButton()
@@ -1139,53 +1247,43 @@ void TestMainWindow::pictures()
 
 void TestMainWindow::crispScaling_data()
 {
-    // A checkerboard of 4 x 3 pixels: any smoothing would mix its colours.
+    // A checkerboard of 4 x 3 pixels: any smoothing would mix its colours, uneven scaling
+    // would make some of its squares wider than others.
     QTest::addColumn<qreal>("ratio");
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1") << 1.0 << QSize(4, 3);
-    QTest::newRow("1.25") << 1.25 << QSize(5, 4);
-    QTest::newRow("1.5") << 1.5 << QSize(6, 5);
-    QTest::newRow("1.75") << 1.75 << QSize(7, 5);
-    QTest::newRow("2") << 2.0 << QSize(8, 6);
-    QTest::newRow("2.5") << 2.5 << QSize(10, 8);
-    QTest::newRow("3") << 3.0 << QSize(12, 9);
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("1") << 1.0 << QSize() << 1;
+    QTest::newRow("1.25") << 1.25 << QSize() << 1;
+    QTest::newRow("1.5") << 1.5 << QSize() << 2;
+    QTest::newRow("1.5, room for it") << 1.5 << QSize(6, 4) << 2;
+    QTest::newRow("1.5, too low for twice") << 1.5 << QSize(6, 3) << 1;
+    QTest::newRow("1.75") << 1.75 << QSize() << 2;
+    QTest::newRow("2") << 2.0 << QSize(4, 3) << 2;
+    QTest::newRow("2.5") << 2.5 << QSize() << 3;
+    QTest::newRow("2.5, too narrow for three times") << 2.5 << QSize(4, 5) << 2;
+    QTest::newRow("3") << 3.0 << QSize() << 3;
 }
 
 void TestMainWindow::crispScaling()
 {
     QFETCH(qreal, ratio);
-    QFETCH(QSize, size);
+    QFETCH(QSize, area);
+    QFETCH(int, factor);
     const QRgb red = qRgb(255, 0, 0), yellow = qRgb(255, 255, 0);
     QImage source(4, 3, QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x)
             source.setPixel(x, y, (x + y) % 2 ? red : yellow);
     }
-    const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio);
-    // The picture keeps its size on the screen.
-    QCOMPARE(crisp.size(), size);
+    const QPixmap crisp = crispPixmap(QPixmap::fromImage(source), ratio, area);
+    QCOMPARE(crisp.size(), source.size() * factor);
     QCOMPARE(crisp.devicePixelRatio(), ratio);
+    // Every pixel an equal square of device pixels.
     const QImage image = crisp.toImage();
-    const int factor = int(ratio);
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (factor == ratio)
-                QCOMPARE(pixel, source.pixel(x / factor, y / factor));
-            else
-                QVERIFY2(pixel == red || pixel == yellow, qPrintable(u"mixed at %1, %2"_s.arg(x).arg(y)));
-        }
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), source.pixel(x / factor, y / factor));
     }
-    // Every source column and row is still there, at least one device pixel wide.
-    QSet<int> columns, rows;
-    for (int x = 0; x < image.width(); ++x)
-        columns.insert(x == 0 || image.pixel(x, 0) != image.pixel(x - 1, 0) ? x : -1);
-    for (int y = 0; y < image.height(); ++y)
-        rows.insert(y == 0 || image.pixel(0, y) != image.pixel(0, y - 1) ? y : -1);
-    columns.remove(-1);
-    rows.remove(-1);
-    QCOMPARE(columns.size(), source.width());
-    QCOMPARE(rows.size(), source.height());
     QVERIFY(crispPixmap(QPixmap(), ratio).isNull());
 }
 

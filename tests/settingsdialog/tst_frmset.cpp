@@ -8,15 +8,19 @@
 #include "widgets/pixelart.h"
 #include "widgets/surfacewidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -25,6 +29,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -426,6 +431,10 @@ private slots:
     void showModalBuildsAfresh();
     void showModalOnceAtATime();
 
+    void tabStripForScreenReaders_data();
+    void tabStripForScreenReaders();
+    void accessibleNames();
+    void shortcutRow();
     void realDialogScreenshot();
 };
 
@@ -1569,6 +1578,133 @@ void TestFrmSet::realDialogScreenshot()
         qInfo("screenshot: %s", qPrintable(file));
     }
     qInfo("%s", qPrintable(output.trimmed()));
+}
+
+void TestFrmSet::tabStripForScreenReaders_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("opened") << QStringList{} << 0;
+    QTest::newRow("right arrow") << QStringList{u"right"_s} << 1;
+    QTest::newRow("click on the last tab") << QStringList{u"tab:2"_s} << 2;
+    QTest::newRow("last, then left") << QStringList{u"tab:2"_s, u"left"_s} << 1;
+}
+
+void TestFrmSet::tabStripForScreenReaders()
+{
+    // The strip is a page tab list: a page tab per page named by its caption, the selected one
+    // marked and, while the strip has the focus, focused; each tab where it is drawn.
+    QFETCH(QStringList, steps);
+    QFETCH(int, selected);
+    DialogFixture f;
+    f.startUp();
+    f.openActive();
+    QWidget *strip = f.child(u"picTAB"_s);
+    strip->setFocus(Qt::TabFocusReason);
+    for (const QString &step : steps) {
+        if (step == u"right")
+            QTest::keyClick(strip, Qt::Key_Right);
+        else if (step == u"left")
+            QTest::keyClick(strip, Qt::Key_Left);
+        else
+            f.clickTab(step.section(u':', 1).toInt());
+    }
+    QVERIFY(strip->hasFocus());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QVERIFY(!list->text(QAccessible::Name).isEmpty());
+    QCOMPARE(list->childCount(), 3);
+    const QStringList captions{u"一般"_s, u"引用符"_s, u"上下罫線"_s};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *tab = list->child(i);
+        QVERIFY(tab && tab->isValid());
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), captions[i]);
+        QCOMPARE(tab->parent(), list);
+        QCOMPARE(list->indexOfChild(tab), i);
+        QCOMPARE(bool(tab->state().selected), i == selected);
+        QCOMPARE(bool(tab->state().focused), i == selected);
+        const cTabStrip::TabItem &item = f.dialog->tabStrip().tab(qint16(i));
+        const QPoint centre =
+            strip->mapToGlobal(QPoint(item.Left + item.Width / 2, item.Top + item.Height / 2));
+        QVERIFY(tab->rect().contains(centre));
+        QCOMPARE(list->childAt(centre.x(), centre.y()), tab);
+    }
+    QCOMPARE(list->focusChild(), list->child(selected));
+    // Without the focus no tab is focused; the selection stays.
+    f.child(u"cmdOK"_s)->setFocus(Qt::TabFocusReason);
+    QVERIFY(!list->child(selected)->state().focused);
+    QVERIFY(list->child(selected)->state().selected);
+}
+
+void TestFrmSet::accessibleNames()
+{
+    // On every page, each control the keyboard reaches has a name of its own, and the labels
+    // are tied to their fields.
+    DialogFixture f;
+    f.startUp();
+    frmSET &dialog = f.openActive();
+    QHash<QString, QString> names;
+    for (int page = 0; page < 3; ++page) {
+        f.clickTab(page);
+        for (QWidget *control : dialog.findChildren<QWidget *>()) {
+            if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus))
+                continue;
+            const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(),
+                     qPrintable(control->objectName() + u" on page "_s + QString::number(page)));
+            const QString seen = names.value(name, control->objectName());
+            QVERIFY2(seen == control->objectName(),
+                     qPrintable(name + u": "_s + seen + u", "_s + control->objectName()));
+            names.insert(name, control->objectName());
+        }
+    }
+    QCOMPARE(names.value(u"空白文字数"_s), u"txtSpace"_s);
+    QCOMPARE(names.value(u"罫線幅"_s), u"txtLINE"_s);
+    QCOMPARE(names.value(u"引用符の種類"_s), u"lstPELKO"_s);
+    QCOMPARE(names.value(u"上下罫線を削除"_s), u"cmdDEL_L"_s);
+    QCOMPARE(f.child<QLabel>(u"labShortcut"_s)->buddy(), f.child(u"keyShortcut"_s));
+    QCOMPARE(f.child<QLabel>(u"Label4"_s)->buddy(), f.child(u"txtSpace"_s));
+}
+
+void TestFrmSet::shortcutRow()
+{
+    // The general page's shortcut row: the label's text ends before the key field, and the
+    // field's hint shows whole, also where Qt's Japanese texts (as the program loads them)
+    // give the field a longer hint of its own.
+    QTranslator japanese;
+    const bool translated =
+        japanese.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&japanese);
+    const auto removeTranslator = qScopeGuard([&] {
+        if (translated)
+            QCoreApplication::removeTranslator(&japanese);
+    });
+    DialogFixture f;
+    f.startUp();
+    f.openActive();
+    auto *label = f.child<QLabel>(u"labShortcut"_s);
+    auto *field = f.child<QKeySequenceEdit>(u"keyShortcut"_s);
+    const int textRight =
+        label->x() + label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(textRight <= field->x(),
+             qPrintable(u"label text to %1, field from %2"_s.arg(textRight).arg(field->x())));
+    // The field keeps its right edge, 3240 twips into the page.
+    QCOMPARE(field->geometry().right() + 1, 3240 / 15);
+    auto *inner = field->findChild<QLineEdit *>();
+    QVERIFY(inner);
+    field->grab();
+    const QString hint = inner->placeholderText();
+    QVERIFY(!hint.isEmpty());
+    // Cleared and set, the field puts the toolkit's hint back; the one shown stays.
+    field->clear();
+    field->setKeySequence(QKeySequence());
+    field->grab();
+    QCOMPARE(inner->placeholderText(), hint);
+    const int room = inner->width() - 2 * 4;
+    const int hintWidth = inner->fontMetrics().horizontalAdvance(hint);
+    QVERIFY2(hintWidth <= room, qPrintable(u"hint %1 pixels wide in %2"_s.arg(hintWidth).arg(room)));
 }
 
 int main(int argc, char *argv[])
