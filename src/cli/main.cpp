@@ -6,8 +6,8 @@
 
 #include "cli/filteroptions.h"
 #include "cli/standardstreams.h"
-#include "cli/utf8.h"
 #include "quoting/lineconversion.h"
+#include "quoting/utf8.h"
 #include "settings/settingsstore.h"
 #include "version.h"
 
