@@ -5,7 +5,7 @@
 // text is checked in two pieces cut anywhere.
 
 #include "cli/standardstreams.h"
-#include "cli/utf8.h"
+#include "quoting/utf8.h"
 #include "fuzzinput.h"
 
 #include <QDir>
