@@ -586,6 +586,8 @@ void TestBadInput::sizeBound_data()
         << mixed << u"_"_s << 2 << int(LineStyle::SpacePacked) << 9 << true;
     QTest::newRow("wide characters, wide rule text")
         << u"日本語\r\n😀\n\u3000ｱ"_s << u"－＝"_s << 5 << int(LineStyle::TabPacked) << 5 << true;
+    QTest::newRow("many lines, longer than a block of counting")
+        << QString(mixed.repeated(60) + u"\r"_s) << noneEntry() << 40 << int(LineStyle::Space) << 3 << true;
     QTest::newRow("mixed, widest indentation")
         << mixed << noneEntry() << 40 << int(LineStyle::Space) << 32767 << true;
 }
