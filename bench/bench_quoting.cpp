@@ -1,8 +1,8 @@
 // Throughput of the quoting engine on the sample text, in UTF-16 and in UTF-8, and of the
 // filter's UTF-8 check, for a 1 MB and a 100 MB text.
 
-#include "cli/utf8.h"
 #include "quoting/lineconversion.h"
+#include "quoting/utf8.h"
 #include "sampletext.h"
 
 #include <algorithm>

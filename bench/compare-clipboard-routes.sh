@@ -8,13 +8,14 @@
 #                  compositor hands it to Wayland only while an X11 window is focused, so
 #                  xclip holds the text and reads the result here)
 #   pipeline       wl-paste -n | pelko-quote | wl-copy
+#   X11-pipeline   xclip -o | pelko-quote | xclip -i, the X11 route's counterpart
 #
 #   bench/compare-clipboard-routes.sh [BUILD_DIR]
 #
 # Each figure is the wall-clock time from the start (the activation, or the pipeline's start)
 # until the result has been read back in full by a second program, median of RUNS (default 3)
 # runs. SIZES (default "10 100") are megabytes of the sample text, ROUTES a choice of the
-# three. The data-control and X11 figures include the tray icon's 200 ms flash before the run.
+# four. The data-control and X11 figures include the tray icon's 200 ms flash before the run.
 set -u
 set -o pipefail
 
@@ -83,13 +84,13 @@ printf '| route | MB | median ms | runs (ms) |\n|---|---|---|---|\n' >"$work/tab
 for mb in $sizes; do
     "$generate" $((mb * 1000000)) >"$work/text-$mb"
 done
-for route in ${ROUTES:-data-control X11 pipeline}; do
-    [[ $route == pipeline ]] || start_pelko_for "$route"
+for route in ${ROUTES:-data-control X11 pipeline X11-pipeline}; do
+    [[ $route == *pipeline ]] || start_pelko_for "$route"
     for mb in $sizes; do
         times=()
         for ((run = 0; run < runs; ++run)); do
             # The program holding the text ends once another has taken the clipboard.
-            if [[ $route == X11 ]]; then
+            if [[ $route == X11* ]]; then
                 start xclip -quiet -selection clipboard -i "$work/text-$mb" 2>/dev/null
                 holder=$started
                 wait_for 20 x11_holds
@@ -103,6 +104,9 @@ for route in ${ROUTES:-data-control X11 pipeline}; do
             case $route in
             data-control | X11) activate ;;
             pipeline) timeout 120 wl-paste -n | "$quote" | wl-copy ;;
+            X11-pipeline)
+                timeout 120 xclip -selection clipboard -o | "$quote" | xclip -selection clipboard -i 2>/dev/null
+                ;;
             esac
             # Waited for directly, not polled, so that the time is exact; a holder that never
             # lets go is ended after two minutes.
@@ -111,7 +115,7 @@ for route in ${ROUTES:-data-control X11 pipeline}; do
             wait "$holder" 2>/dev/null
             kill "$watchdog" 2>/dev/null
             wait "$watchdog" 2>/dev/null
-            if [[ $route == X11 ]]; then
+            if [[ $route == X11* ]]; then
                 timeout 120 xclip -selection clipboard -o >"$work/out"
             else
                 timeout 120 wl-paste -n >"$work/out"
@@ -124,7 +128,7 @@ for route in ${ROUTES:-data-control X11 pipeline}; do
         printf '| %s | %s | %s | %s |\n' "$route" "$mb" "$(printf '%s\n' "${times[@]}" | median)" "${times[*]}" \
             >>"$work/table"
     done
-    [[ $route == pipeline ]] || stop "$app"
+    [[ $route == *pipeline ]] || stop "$app"
 done
 rm -f "$work"/text-* "$work/out"
 cat "$work/table"

@@ -53,9 +53,10 @@ start_runs=${START_RUNS:-101}
 peers=${PEERS:-mawk sed gawk perl}
 quote="$build/src/cli/pelko-quote"
 floor="$build/bench/pelko-floor-quote"
+qtcore_floor="$build/bench/pelko-qtcore-floor"
 generate="$build/bench/pelko-sample-text"
 runner="$build/bench/pelko-run-command"
-for program in "$quote" "$floor" "$generate" "$runner"; do
+for program in "$quote" "$floor" "$qtcore_floor" "$generate" "$runner"; do
     if [ ! -x "$program" ]; then
         echo "compare-filters: $program is missing; build the tree first" >&2
         exit 1
@@ -153,6 +154,8 @@ EOF
 : >"$work/text"
 start_pair() {
     XDG_CONFIG_HOME="$work/settings" "$runner" "$work/text" /dev/null "$quote" | cut -d' ' -f1 >>"$work/start.pelko"
+    "$runner" "$work/text" /dev/null "$quote" | cut -d' ' -f1 >>"$work/start.nosettings"
+    "$runner" "$work/text" /dev/null "$qtcore_floor" | cut -d' ' -f1 >>"$work/start.qtcore"
     "$runner" "$work/text" /dev/null "$quote" --version | cut -d' ' -f1 >>"$work/start.version"
     "$runner" "$work/text" /dev/null mawk 'BEGIN {}' | cut -d' ' -f1 >>"$work/start.mawk"
     "$runner" "$work/text" /dev/null true | cut -d' ' -f1 >>"$work/start.true"
@@ -165,12 +168,19 @@ while [ "$i" -lt "$start_runs" ]; do
 done
 echo "start-up, empty input, median of $start_runs interleaved runs:"
 printf '  %-52s %8s ms\n' "pelko-quote (settings present)" "$(ms "$(median <"$work/start.pelko")")"
+printf '  %-52s %8s ms\n' "pelko-quote (no settings file)" "$(ms "$(median <"$work/start.nosettings")")"
 printf '  %-52s %8s ms\n' "pelko-quote --version (Qt loaded, no settings read)" "$(ms "$(median <"$work/start.version")")"
+printf '  %-52s %8s ms\n' "the start-up floor (links Qt Core, reads its input)" "$(ms "$(median <"$work/start.qtcore")")"
 printf '  %-52s %8s ms\n' "mawk 'BEGIN {}'" "$(ms "$(median <"$work/start.mawk")")"
 printf '  %-52s %8s ms\n' "true (starting a process)" "$(ms "$(median <"$work/start.true")")"
 printf '  %-52s %8s ms\n' "the floor (C library only)" "$(ms "$(median <"$work/start.floor")")"
 awk -v p="$(median <"$work/start.pelko")" -v m="$(median <"$work/start.mawk")" 'BEGIN {
     printf "  pelko-quote / mawk: %.2fx; target under 2 ms: %s\n", p / m, (p < 2000 ? "met" : "MISSED") }'
+awk -v p="$(median <"$work/start.pelko")" -v n="$(median <"$work/start.nosettings")" \
+    -v q="$(median <"$work/start.qtcore")" 'BEGIN {
+    printf "  settings file costs %.2f ms (target at most 0.3: %s); pelko-quote / start-up floor: %.2fx" \
+        " (target at most 1.1: %s)\n", (p - n) / 1000, (p - n <= 300 ? "met" : "MISSED"), p / q,
+        (p <= 1.1 * q ? "met" : "MISSED") }'
 echo
 
 # --- every size and shape -------------------------------------------------------------------

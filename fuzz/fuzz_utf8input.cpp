@@ -5,8 +5,8 @@
 // text is checked in two pieces cut anywhere.
 
 #include "cli/standardstreams.h"
-#include "cli/utf8.h"
 #include "fuzzinput.h"
+#include "quoting/utf8.h"
 
 #include <QDir>
 #include <QStringDecoder>

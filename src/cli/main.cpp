@@ -8,9 +8,9 @@
 #include "cli/filteroptions.h"
 #include "cli/inputfiles.h"
 #include "cli/standardstreams.h"
-#include "cli/utf8.h"
 #include "commandline/optionparser.h"
 #include "quoting/lineconversion.h"
+#include "quoting/utf8.h"
 #include "settings/settingsstore.h"
 #include "version.h"
 

@@ -29,6 +29,9 @@ QString readFailureMessage(ClipboardProblem problem);
 // building the quotation; the largest qsizetype when the bound is larger still.
 qsizetype quotationSizeBound(const QString &text, const QuoteOptions &options);
 
+// The same bound in bytes for the quotation of a text in well-formed UTF-8 by quoteUtf8Text.
+qsizetype utf8QuotationSizeBound(QByteArrayView utf8, const QuoteOptions &options);
+
 // Whether a quotation of that many code units may be built: at most 2^31 - 1 (more than
 // the programs that paste it could take), and it must fit, with the UTF-8 copy that each
 // paste makes, into the memory the system has available now.
@@ -36,10 +39,10 @@ bool quotationFits(qsizetype codeUnits);
 
 // QuoteText(text, options, PlatformTextRules), or nullopt when the quotation does not fit.
 std::optional<QString> quoteIfItFits(const QString &text, const QuoteOptions &options);
-// The same quotation in UTF-8, made from the text's UTF-8 form; the text is given up on the
-// way so that it and the quotation are not held in UTF-16 at once. A lone surrogate in the
-// text, which UTF-8 cannot carry, would be replaced: such texts go through quoteIfItFits.
-std::optional<QByteArray> quoteUtf8IfItFits(QString text, const QuoteOptions &options);
+
+// quoteUtf8Text(utf8, options, PlatformTextRules) for well-formed UTF-8, or nullopt when the
+// quotation does not fit: in memory, held once, and within the limit of quotationFits.
+std::optional<QByteArray> quoteUtf8TextIfItFits(QByteArrayView utf8, const QuoteOptions &options);
 
 // How one run of the quote command ended.
 enum class QuoteOutcome {

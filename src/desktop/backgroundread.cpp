@@ -22,19 +22,40 @@ bool BackgroundRead::isRunning()
 
 ClipboardText BackgroundRead::run(const Job &job)
 {
+    ClipboardText result;
+    const ClipboardProblem ended = runJob([&](int cancelFd) { result = job(cancelFd); });
+    if (ended != ClipboardProblem::None)
+        return {QString(), ended};
+    return result;
+}
+
+ClipboardUtf8Text BackgroundRead::runUtf8(const Utf8Job &job)
+{
+    ClipboardUtf8Text result;
+    const ClipboardProblem ended = runJob([&](int cancelFd) { result = job(cancelFd); });
+    if (ended != ClipboardProblem::None) {
+        result = {};
+        result.problem = ended;
+    }
+    return result;
+}
+
+ClipboardProblem BackgroundRead::runJob(const std::function<void(int cancelFd)> &job)
+{
     if (running)
-        return {QString(), ClipboardProblem::Busy};
+        return ClipboardProblem::Busy;
     const QScopedValueRollback<bool> guard(running, true);
 
     const int cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (cancelFd < 0)
-        return job(-1);
+    if (cancelFd < 0) {
+        job(-1);
+        return ClipboardProblem::None;
+    }
 
     QEventLoop loop;
-    ClipboardText result;
     std::atomic<bool> done = false;
     std::thread worker([&] {
-        result = job(cancelFd);
+        job(cancelFd);
         done = true;
         // Queued: the loop may not have started yet, and it belongs to the other thread.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -51,9 +72,7 @@ ClipboardText BackgroundRead::run(const Job &job)
     }
     worker.join();
     ::close(cancelFd);
-    if (interrupted)
-        return {QString(), ClipboardProblem::Interrupted};
-    return result;
+    return interrupted ? ClipboardProblem::Interrupted : ClipboardProblem::None;
 }
 
 } // namespace pelko

@@ -19,10 +19,16 @@ class BackgroundRead
 public:
     // job runs on the worker thread; it must end soon after cancelFd becomes readable.
     using Job = std::function<ClipboardText(int cancelFd)>;
+    using Utf8Job = std::function<ClipboardUtf8Text(int cancelFd)>;
 
     static ClipboardText run(const Job &job);
+    static ClipboardUtf8Text runUtf8(const Utf8Job &job);
     // Whether a read is under way on this thread.
     static bool isRunning();
+
+private:
+    // Runs job on the worker; None when it ran to its end, else Busy or Interrupted.
+    static ClipboardProblem runJob(const std::function<void(int cancelFd)> &job);
 };
 
 } // namespace pelko

@@ -70,17 +70,30 @@ QString DesktopClipboard::text() const
 
 ClipboardText DesktopClipboard::readText() const
 {
+    return readThrough<ClipboardText>([](const Clipboard &clipboard) { return clipboard.readText(); },
+                                      [this] { return readThroughX11(); });
+}
+
+ClipboardUtf8Text DesktopClipboard::readUtf8Text() const
+{
+    return readThrough<ClipboardUtf8Text>([](const Clipboard &clipboard) { return clipboard.readUtf8Text(); },
+                                          [this] { return readUtf8ThroughX11(); });
+}
+
+template<typename Read, typename ThroughClipboard, typename ThroughX11>
+Read DesktopClipboard::readThrough(const ThroughClipboard &throughClipboard,
+                                   const ThroughX11 &throughX11) const
+{
     // Asked again from an event handled while a read waits: that read is still under way.
-    if (BackgroundRead::isRunning())
-        return {QString(), ClipboardProblem::Busy};
+    if (BackgroundRead::isRunning()) {
+        Read busy;
+        busy.problem = ClipboardProblem::Busy;
+        return busy;
+    }
     const bool dataControl = usesDataControl();
-    ClipboardText result;
-    if (dataControl)
-        result = current().readText();
-    else
-        result = readThroughX11();
+    Read result = dataControl ? throughClipboard(current()) : throughX11();
     if (result.problem == ClipboardProblem::Unavailable)
-        result = m_qt.readText();
+        result = throughClipboard(m_qt);
     if (result.problem == ClipboardProblem::NoText && !dataControl &&
         emptyReadMayNeedFocus(isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")),
                               qgetenv("XDG_CURRENT_DESKTOP"),
@@ -90,15 +103,33 @@ ClipboardText DesktopClipboard::readText() const
     return result;
 }
 
-ClipboardText DesktopClipboard::readThroughX11() const
+bool DesktopClipboard::x11ReadIsOwn() const
 {
     // Qt's X11 clipboard waits for the other program with the event loop stopped. Text that
     // the program holds itself Qt has at hand.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-        QGuiApplication::clipboard()->ownsClipboard())
+    return QGuiApplication::platformName() != QLatin1String("xcb") ||
+           QGuiApplication::clipboard()->ownsClipboard();
+}
+
+ClipboardText DesktopClipboard::readThroughX11() const
+{
+    if (x11ReadIsOwn())
         return {QString(), ClipboardProblem::Unavailable};
     const X11SelectionReader reader(qgetenv("DISPLAY"), m_limits);
     ClipboardText result = BackgroundRead::run([&reader](int cancelFd) { return reader.read(cancelFd); });
+    if (result.problem == ClipboardProblem::Unavailable)
+        qCDebug(clipboardLog) << "no X connection of its own for the clipboard; reading through Qt";
+    return result;
+}
+
+ClipboardUtf8Text DesktopClipboard::readUtf8ThroughX11() const
+{
+    ClipboardUtf8Text result;
+    result.problem = ClipboardProblem::Unavailable;
+    if (x11ReadIsOwn())
+        return result;
+    const X11SelectionReader reader(qgetenv("DISPLAY"), m_limits);
+    result = BackgroundRead::runUtf8([&reader](int cancelFd) { return reader.readUtf8(cancelFd); });
     if (result.problem == ClipboardProblem::Unavailable)
         qCDebug(clipboardLog) << "no X connection of its own for the clipboard; reading through Qt";
     return result;

@@ -24,6 +24,7 @@ public:
 
     QString text() const override;
     ClipboardText readText() const override;
+    ClipboardUtf8Text readUtf8Text() const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -36,7 +37,13 @@ public:
 
 private:
     Clipboard &current() const;
+    // Through the data-control route, or the X11 reader, falling back to Qt's clipboard.
+    template<typename Read, typename ThroughClipboard, typename ThroughX11>
+    Read readThrough(const ThroughClipboard &throughClipboard, const ThroughX11 &throughX11) const;
+    // Whether the text is Qt's to give: the program holds it, or the windows are not on X11.
+    bool x11ReadIsOwn() const;
     ClipboardText readThroughX11() const;
+    ClipboardUtf8Text readUtf8ThroughX11() const;
 
     QtClipboard m_qt;
     std::unique_ptr<WaylandDataControlClipboard> m_dataControl;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <new>
 
 namespace pelko {
 
@@ -26,6 +27,18 @@ struct ClipboardText
     ClipboardProblem problem = ClipboardProblem::None;
 };
 
+// What a read of the clipboard brought, in UTF-8 where the text can be carried in it.
+struct ClipboardUtf8Text
+{
+    QByteArray utf8; // the text as well-formed UTF-8
+    // Instead, only for a text that UTF-8 cannot carry (a lone surrogate, which only a text
+    // the program holds itself may have).
+    QString text;
+    ClipboardProblem problem = ClipboardProblem::None;
+
+    bool isEmpty() const { return utf8.isEmpty() && text.isEmpty(); }
+};
+
 // The system clipboard's plain text.
 class Clipboard
 {
@@ -37,6 +50,9 @@ public:
     // The text on the clipboard, or why there is none. While it waits for the program that
     // holds the clipboard, the event loop may run.
     virtual ClipboardText readText() const;
+    // The same read, with the text as the bytes that other programs hand over, which are
+    // validated but not decoded. The default decodes readText() again.
+    virtual ClipboardUtf8Text readUtf8Text() const;
     // Removes every format from the clipboard.
     virtual void clear() = 0;
     virtual void setText(const QString &text) = 0;
@@ -54,6 +70,23 @@ inline ClipboardText Clipboard::readText() const
     if (!read.isEmpty())
         return {std::move(read), ClipboardProblem::None};
     return {QString(), readNeededFocus() ? ClipboardProblem::NeedsFocus : ClipboardProblem::NoText};
+}
+
+inline ClipboardUtf8Text Clipboard::readUtf8Text() const
+{
+    ClipboardText read = readText();
+    ClipboardUtf8Text result;
+    result.problem = read.problem;
+    if (!QStringView(read.text).isValidUtf16()) {
+        result.text = std::move(read.text);
+        return result;
+    }
+    try {
+        result.utf8 = read.text.toUtf8();
+    } catch (const std::bad_alloc &) {
+        result.problem = ClipboardProblem::TooLarge;
+    }
+    return result;
 }
 
 } // namespace pelko

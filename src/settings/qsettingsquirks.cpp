@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace pelko::qsettingsquirks {
 
@@ -118,20 +122,62 @@ template<typename Use> bool readThroughCopy(const QByteArray &contents, Use &&us
     const QString folder = QDir::tempPath();
     if (folder.isEmpty())
         return false;
-    QTemporaryFile copy(folder + u"/pelko-read-"_s + QString::number(QCoreApplication::applicationPid()) +
-                        u'-' + QString::number(++copies) + u"-XXXXXX.ini"_s);
-    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
-        return false;
-    QSettings settings(copy.fileName(), QSettings::IniFormat);
-    use(settings);
-    return true;
+    // The process id and a count make the name new; no random part is needed, whose first use
+    // costs a program that only reads its settings a good share of its start. A name that a
+    // process before us left behind, or that somebody else took, is passed over.
+    const QString stem =
+        folder + u"/pelko-read-"_s + QString::number(QCoreApplication::applicationPid()) + u'-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = stem + QString::number(++copies) + u".ini"_s;
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const struct Removal
+        {
+            const QByteArray &name;
+            ~Removal() { ::unlink(name.constData()); }
+        } removal{encoded};
+        qsizetype written = 0;
+        while (written < contents.size()) {
+            const ssize_t count =
+                ::write(fd, contents.constData() + written, size_t(contents.size() - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            written += count;
+        }
+        ::close(fd);
+        if (written != contents.size())
+            return false;
+        QSettings settings(name, QSettings::IniFormat);
+        use(settings);
+        return true;
+    }
+    return false;
 }
 
 // QSettings reads every line it can and drops the others at its next write. '#' comments and
 // a byte order mark are such lines too, but they hold no setting, and a file edited by hand
 // may well have them.
-bool qsettingsReadsEveryLine(QByteArray contents)
+//
+// A file is mostly checked this way right before its entries are read: when the check read the
+// very contents that the entries come from, its reading is kept for that (QSettings reads the
+// same bytes to the same entries), so that the file is parsed once, not twice.
+struct KeptReading
 {
+    QByteArray contents;
+    QMap<QString, QVariant> values;
+};
+thread_local std::optional<KeptReading> keptReading;
+
+bool qsettingsReadsEveryLine(const QByteArray &original)
+{
+    QByteArray contents = original;
     if (contents.startsWith("\xef\xbb\xbf"))
         contents.remove(0, 3);
     bool lineStart = true;
@@ -144,12 +190,19 @@ bool qsettingsReadsEveryLine(QByteArray contents)
             lineStart = false;
         }
     }
+    const bool asRead = contents == original;
+    keptReading.reset();
     bool readsAll = true;
     if (!readThroughCopy(contents, [&](QSettings &settings) {
-            settings.allKeys();
+            if (asRead)
+                keptReading = KeptReading{original, entriesOf(settings)};
+            else
+                settings.allKeys();
             readsAll = settings.status() == QSettings::NoError;
         }))
         return true; // cannot tell; leave the file where it is
+    if (!readsAll)
+        keptReading.reset();
     return readsAll;
 }
 
@@ -242,8 +295,13 @@ bool cannotBeRead(const QByteArray &contents)
 std::optional<FileEntries> readEntries(const QByteArray &contents)
 {
     FileEntries entries;
-    if (!readThroughCopy(contents, [&](QSettings &settings) { entries.values = entriesOf(settings); }))
+    if (keptReading && keptReading->contents == contents) {
+        entries.values = std::move(keptReading->values);
+        keptReading.reset();
+    } else if (!readThroughCopy(contents,
+                                [&](QSettings &settings) { entries.values = entriesOf(settings); })) {
         return std::nullopt;
+    }
     if (contents.contains('@'))
         entries.malformed = malformedTypedValues(contents, entries.values);
     return entries;

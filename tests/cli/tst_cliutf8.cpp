@@ -2,8 +2,8 @@
 // on random texts, at every position relative to the 64-byte blocks of the vector path; and
 // input that arrives in pieces, checked and quoted piece by piece as if it came whole.
 
-#include "cli/utf8.h"
 #include "quoting/lineconversion.h"
+#include "quoting/utf8.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -105,6 +105,11 @@ public:
         cursorAtWrite = overrideCursorShape();
         FakeClipboard::setText(text);
     }
+    void setUtf8Text(const QByteArray &utf8) override
+    {
+        cursorAtWrite = overrideCursorShape();
+        FakeClipboard::setUtf8Text(utf8);
+    }
 
     mutable std::optional<Qt::CursorShape> cursorAtRead;
     std::optional<Qt::CursorShape> cursorAtWrite;
@@ -579,6 +584,10 @@ void TestBadInput::sizeBound_data()
     QTest::newRow("mixed, widest rule") << mixed << u"~"_s << 32767 << plain << 5 << false;
     QTest::newRow("mixed, space form, decorated")
         << mixed << u"_"_s << 2 << int(LineStyle::SpacePacked) << 9 << true;
+    QTest::newRow("wide characters, wide rule text")
+        << u"日本語\r\n😀\n\u3000ｱ"_s << u"－＝"_s << 5 << int(LineStyle::TabPacked) << 5 << true;
+    QTest::newRow("many lines, longer than a block of counting")
+        << QString(mixed.repeated(60) + u"\r"_s) << noneEntry() << 40 << int(LineStyle::Space) << 3 << true;
     QTest::newRow("mixed, widest indentation")
         << mixed << noneEntry() << 40 << int(LineStyle::Space) << 32767 << true;
 }
@@ -603,6 +612,8 @@ void TestBadInput::sizeBound()
     options.LineEnd = u"<br>\n"_s;
 
     QVERIFY(quotationSizeBound(text, options) >= QuoteText(text, options, PlatformTextRules).size());
+    const QByteArray utf8 = text.toUtf8();
+    QVERIFY(utf8QuotationSizeBound(utf8, options) >= quoteUtf8Text(utf8, options, PlatformTextRules).size());
 }
 
 void TestBadInput::outOfMemory()

@@ -4,6 +4,7 @@
 #include "support/fakedialogs.h"
 #include "support/storeentries.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -15,6 +16,19 @@ Q_DECLARE_METATYPE(pelko::ClipboardProblem)
 Q_DECLARE_METATYPE(pelko::QuoteOutcome)
 
 namespace {
+
+// A text of `length` characters drawn from ones that meet the line rules: line ends of every
+// kind, blanks that the line forms pack or keep, a byte order mark, characters of two to four
+// bytes in UTF-8.
+QString randomText(QRandomGenerator &random, int length)
+{
+    static const QStringList pieces{u"a"_s,  u"あ"_s,     u"\r"_s,     u"\n"_s, u"\r\n"_s, u" "_s,
+                                    u"\t"_s, u"\u3000"_s, u"\ufeff"_s, u"😀"_s,  u"é"_s,    u"<br>"_s};
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += pieces[random.bounded(int(pieces.size()))];
+    return text;
+}
 
 QuoteChoices choices(const QString &mark, const QString &line, int style)
 {
@@ -47,6 +61,8 @@ private slots:
     void confirmation_data();
     void confirmation();
     void replacesEveryFormat();
+    void utf8RouteMatchesUtf16Route_data();
+    void utf8RouteMatchesUtf16Route();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -286,6 +302,62 @@ void TestQuoteCommand::replacesEveryFormat()
     QCOMPARE(m_clipboard.calls, (QStringList{u"text"_s, u"clear"_s, u"setText"_s}));
     QVERIFY(!m_clipboard.hasPicture);
     QCOMPARE(m_clipboard.content, u"abc\n"_s);
+}
+
+void TestQuoteCommand::utf8RouteMatchesUtf16Route_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("decorate");
+    QTest::addColumn<bool>("tagBR");
+    QTest::addColumn<QString>("lineBreak");
+
+    const int styles[] = {int(LineStyle::Plain), int(LineStyle::Packed), int(LineStyle::TabPacked),
+                          int(LineStyle::SpacePacked)};
+    for (const int style : styles) {
+        for (const QString &lineBreak : {u"LF"_s, u"CRLF"_s}) {
+            QTest::addRow("form %d, %s", style, qPrintable(lineBreak))
+                << style << false << false << lineBreak;
+            QTest::addRow("form %d, decorated, %s", style, qPrintable(lineBreak))
+                << style << true << false << lineBreak;
+            QTest::addRow("form %d, decorated with BR, %s", style, qPrintable(lineBreak))
+                << style << true << true << lineBreak;
+        }
+    }
+}
+
+void TestQuoteCommand::utf8RouteMatchesUtf16Route()
+{
+    // The bytes the clipboard hands over are quoted without being decoded; the quotation must
+    // be, byte for byte, the one made from the decoded text.
+    QFETCH(int, style);
+    QFETCH(bool, decorate);
+    QFETCH(bool, tagBR);
+    QFETCH(QString, lineBreak);
+    m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
+    m_store->WriteSetting(u"System"_s, u"LineWidth"_s, u"3"_s);
+    m_store->WriteSetting(u"System"_s, u"LineBreak"_s, lineBreak);
+    QuoteChoices c = choices(u"》"_s, u"－="_s, style);
+    c.Decorate = decorate;
+    c.Tags.TagData = {u"red"_s, u"blue"_s, u"green"_s, u"IPAGothic"_s};
+    c.Tags.TagB = {true, false, true};
+    c.Tags.TagBR = tagBR;
+    const QuoteOptions options =
+        gatherQuoteOptions(c, *m_store, decorate, platformLineEnd(ChooseLineEnd(decorate, c.Tags), *m_store));
+
+    QRandomGenerator random(quint32(style * 4 + decorate * 2 + tagBR));
+    for (int round = 0; round < 60; ++round) {
+        const QString text = randomText(random, 1 + random.bounded(40));
+        m_clipboard.holdUtf8(text.toUtf8());
+        m_clipboard.calls.clear();
+
+        QCOMPARE(QuoteClipboard(c, m_dialogs, m_clipboard, *m_store), QuoteOutcome::Quoted);
+
+        const QByteArray expected = QuoteText(text, options, PlatformTextRules).toUtf8();
+        QCOMPARE(m_clipboard.utf8Content, expected);
+        QVERIFY(utf8QuotationSizeBound(text.toUtf8(), options) >= expected.size());
+        QCOMPARE(m_clipboard.calls, (QStringList{u"text"_s, u"clear"_s, u"setText"_s}));
+    }
+    QVERIFY(m_dialogs.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQuoteCommand)

@@ -138,6 +138,11 @@ void TestX11Clipboard::read_data()
     QTest::newRow("STRING is Latin-1")
         << u"serve"_s << QByteArray("caf\xe9") << QStringList{u"--type"_s, u"STRING"_s} << noLimit
         << ClipboardProblem::None << u"café"_s << 0 << 2000;
+    QTest::newRow("byte order mark kept")
+        << u"serve"_s
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                      "a\r\n")
+        << QStringList() << noLimit << ClipboardProblem::None << u"\ufeff\ufeffa\r\n"_s << 0 << 2000;
     QTest::newRow("text/plain;charset=utf-8")
         << u"serve"_s << japanese << QStringList{u"--type"_s, u"text/plain;charset=utf-8"_s} << noLimit
         << ClipboardProblem::None << QString::fromUtf8(japanese) << 0 << 2000;
@@ -200,6 +205,15 @@ void TestX11Clipboard::read()
     QCOMPARE(read.text.size(), text.size());
     QVERIFY(read.text == text);
     QVERIFY2(elapsed >= atLeastMs && elapsed <= atMostMs, qPrintable(u"took %1 ms"_s.arg(elapsed)));
+
+    // The same text again as the bytes of UTF-8, from an owner that is still there.
+    if (mode == u"serve"_s) {
+        const ClipboardUtf8Text bytes = reader.readUtf8();
+        QCOMPARE(bytes.problem, problem);
+        QCOMPARE(bytes.utf8.size(), text.toUtf8().size());
+        QVERIFY(bytes.utf8 == text.toUtf8());
+        QVERIFY(bytes.text.isEmpty());
+    }
 }
 
 void TestX11Clipboard::noOwner()

@@ -1,5 +1,7 @@
 #include "support/fakeclipboard.h"
 
+#include <QStringDecoder>
+
 namespace pelko {
 
 QString FakeClipboard::text() const
@@ -16,10 +18,21 @@ ClipboardText FakeClipboard::readText() const
     return {QString(), readProblem};
 }
 
+ClipboardUtf8Text FakeClipboard::readUtf8Text() const
+{
+    if (readProblem != ClipboardProblem::None || utf8Content.isEmpty() || !hasText)
+        return Clipboard::readUtf8Text();
+    calls.append(QStringLiteral("text"));
+    ClipboardUtf8Text read;
+    read.utf8 = utf8Content;
+    return read;
+}
+
 void FakeClipboard::clear()
 {
     calls.append(QStringLiteral("clear"));
     content.clear();
+    utf8Content.clear();
     hasText = false;
     hasPicture = false;
 }
@@ -28,12 +41,32 @@ void FakeClipboard::setText(const QString &text)
 {
     calls.append(QStringLiteral("setText"));
     content = text;
+    utf8Content.clear();
+    hasText = true;
+}
+
+void FakeClipboard::setUtf8Text(const QByteArray &utf8)
+{
+    calls.append(QStringLiteral("setText"));
+    // Decoded as a paste would be, a byte order mark at the start kept.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    content = decoder.decode(utf8);
+    utf8Content = utf8;
+    hasText = true;
+}
+
+void FakeClipboard::holdUtf8(const QByteArray &utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    content = decoder.decode(utf8);
+    utf8Content = utf8;
     hasText = true;
 }
 
 void FakeClipboard::holdText(const QString &text)
 {
     content = text;
+    utf8Content.clear();
     hasText = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/backgroundread.h"
 #include "ext-data-control-v1-client-protocol.h"
+#include "quoting/utf8.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <list>
+#include <new>
 #include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -156,7 +158,7 @@ struct WaylandDataControlClipboard::Connection
     void startTransfer(const QByteArray &type, int fd);
     void writeSome(std::list<Transfer>::iterator transfer);
     void endTransfer(std::list<Transfer>::iterator transfer, bool fromItsNotifier = true);
-    ClipboardText receive(wl_proxy *offer, const QByteArray &type, const ReadLimits &limits);
+    ClipboardUtf8Text receive(wl_proxy *offer, const QByteArray &type, const ReadLimits &limits);
 
     static const wl_registry_listener registryListener;
     static const DeviceListener deviceListener;
@@ -467,12 +469,15 @@ void WaylandDataControlClipboard::Connection::endTransfer(std::list<Transfer>::i
     transfers.erase(transfer);
 }
 
-ClipboardText WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type,
-                                                               const ReadLimits &limits)
+ClipboardUtf8Text WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type,
+                                                                   const ReadLimits &limits)
 {
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) < 0)
-        return {QString(), ClipboardProblem::NoText};
+    if (::pipe2(pipeEnds, O_CLOEXEC) < 0) {
+        ClipboardUtf8Text none;
+        none.problem = ClipboardProblem::NoText;
+        return none;
+    }
     // A larger pipe takes a large text in fewer turns; the default is 64 KiB.
     ::fcntl(pipeEnds[0], F_SETPIPE_SZ, int(PipeSize));
     wl_proxy_marshal_flags(offer, Receive, nullptr, versionOf(offer), 0, type.constData(), pipeEnds[1]);
@@ -484,22 +489,27 @@ ClipboardText WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, 
     // Events of the compositor's that arrive meanwhile are handled by the event loop: the
     // pipe is the other program's alone.
     const int readEnd = pipeEnds[0];
-    ClipboardText result = BackgroundRead::run([readEnd, &type, &limits](int cancelFd) -> ClipboardText {
-        try {
-            Received received = readPipe(readEnd, limits, cancelFd);
-            if (received.problem != ClipboardProblem::None)
-                return {QString(), received.problem};
-            std::optional<QString> text = decodeText(type, received.data);
-            received.data.clear();
-            if (!text)
-                return {QString(), ClipboardProblem::InvalidText};
-            if (text->isEmpty())
-                return {QString(), ClipboardProblem::NoText};
-            return {std::move(*text), ClipboardProblem::None};
-        } catch (const std::bad_alloc &) {
-            return {QString(), ClipboardProblem::TooLarge};
-        }
-    });
+    ClipboardUtf8Text result =
+        BackgroundRead::runUtf8([readEnd, &type, &limits](int cancelFd) -> ClipboardUtf8Text {
+            ClipboardUtf8Text read;
+            try {
+                Received received = readPipe(readEnd, limits, cancelFd);
+                read.problem = received.problem;
+                if (received.problem != ClipboardProblem::None)
+                    return read;
+                std::optional<QByteArray> utf8 = textAsUtf8(type, std::move(received.data));
+                if (!utf8)
+                    read.problem = ClipboardProblem::InvalidText;
+                else if (utf8->isEmpty())
+                    read.problem = ClipboardProblem::NoText;
+                else
+                    read.utf8 = std::move(*utf8);
+            } catch (const std::bad_alloc &) {
+                read = {};
+                read.problem = ClipboardProblem::TooLarge;
+            }
+            return read;
+        });
     closeDescriptor(readEnd);
     if (result.problem == ClipboardProblem::NoAnswer)
         qWarning("pelko: the program holding the clipboard did not hand over its text in time");
@@ -604,6 +614,15 @@ std::optional<QString> WaylandDataControlClipboard::decodeText(const QByteArray 
     return text;
 }
 
+std::optional<QByteArray> WaylandDataControlClipboard::textAsUtf8(const QByteArray &type, QByteArray data)
+{
+    if (type == "STRING")
+        return QString::fromLatin1(data).toUtf8();
+    if (indexOfInvalidUtf8(data) >= 0)
+        return std::nullopt;
+    return data;
+}
+
 void WaylandDataControlClipboard::setReadLimits(const ReadLimits &limits)
 {
     m_limits = limits;
@@ -616,27 +635,64 @@ QString WaylandDataControlClipboard::text() const
 
 ClipboardText WaylandDataControlClipboard::readText() const
 {
+    ClipboardUtf8Text read = readUtf8Text();
+    if (read.utf8.isEmpty())
+        return {std::move(read.text), read.problem};
+    // Well-formed already; decoded as the other program's text always was, a byte order mark
+    // at its start kept as a character.
+    std::optional<QString> text = decodeText("UTF8_STRING", read.utf8);
+    return {text ? std::move(*text) : QString(), read.problem};
+}
+
+ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
+{
     Connection &connection = *m_connection;
-    auto found = [](QString text) {
-        if (text.isEmpty())
-            return ClipboardText{QString(), ClipboardProblem::NoText};
-        return ClipboardText{std::move(text), ClipboardProblem::None};
-    };
+    ClipboardUtf8Text result;
+    result.problem = ClipboardProblem::NoText;
     // The clipboard may have changed since the last events were read.
     if (connection.broken || !connection.roundTrip())
-        return {QString(), ClipboardProblem::NoText};
-    if (connection.source)
-        return found(QString::fromUtf8(connection.sourceText));
+        return result;
+    if (connection.source) {
+        // The program's own quotation, without a byte order mark at its start, as Qt's
+        // decoding of it gives.
+        QByteArrayView own(connection.sourceText);
+        if (own.startsWith("\xEF\xBB\xBF"))
+            own = own.sliced(3);
+        if (own.isEmpty())
+            return result;
+        try {
+            result.utf8 =
+                own.size() == connection.sourceText.size() ? connection.sourceText : own.toByteArray();
+            result.problem = ClipboardProblem::None;
+        } catch (const std::bad_alloc &) {
+            result.problem = ClipboardProblem::TooLarge;
+        }
+        return result;
+    }
     // Text that one of the program's own windows copied (Ctrl+C in a text box) is handed over
     // by this very thread, which would be waiting here for itself until the deadline; Qt has
     // it at hand.
-    if (QClipboard *own = qGuiApp ? QGuiApplication::clipboard() : nullptr; own && own->ownsClipboard())
-        return found(own->text(QClipboard::Clipboard));
+    if (QClipboard *own = qGuiApp ? QGuiApplication::clipboard() : nullptr; own && own->ownsClipboard()) {
+        QString text = own->text(QClipboard::Clipboard);
+        if (text.isEmpty())
+            return result;
+        result.problem = ClipboardProblem::None;
+        if (!QStringView(text).isValidUtf16()) {
+            result.text = std::move(text);
+            return result;
+        }
+        try {
+            result.utf8 = text.toUtf8();
+        } catch (const std::bad_alloc &) {
+            result.problem = ClipboardProblem::TooLarge;
+        }
+        return result;
+    }
     if (!connection.selection)
-        return {QString(), ClipboardProblem::NoText};
+        return result;
     const QByteArray type = chooseTextType(connection.offers.value(connection.selection));
     if (type.isEmpty())
-        return {QString(), ClipboardProblem::NoText};
+        return result;
     return connection.receive(connection.selection, type, m_limits);
 }
 

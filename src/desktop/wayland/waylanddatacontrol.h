@@ -33,6 +33,7 @@ public:
 
     QString text() const override;
     ClipboardText readText() const override;
+    ClipboardUtf8Text readUtf8Text() const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -52,6 +53,8 @@ public:
     // Text of that type as Unicode: STRING is Latin-1, the others UTF-8; nullopt for bytes
     // that are not well-formed UTF-8.
     static std::optional<QString> decodeText(const QByteArray &type, const QByteArray &data);
+    // The same text as UTF-8: the bytes themselves unless the type is STRING.
+    static std::optional<QByteArray> textAsUtf8(const QByteArray &type, QByteArray data);
 
     // What came through a pipe until its writer closed it.
     struct Received

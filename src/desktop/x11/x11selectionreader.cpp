@@ -1,5 +1,7 @@
 #include "desktop/x11/x11selectionreader.h"
 
+#include "quoting/utf8.h"
+
 #include <QList>
 #include <QStringDecoder>
 #include <array>
@@ -43,6 +45,21 @@ struct Transferred
     ClipboardProblem problem = ClipboardProblem::None;
 };
 
+// The bytes of the text as the owner handed them over, and the type that tells their encoding.
+struct SelectionBytes
+{
+    QByteArray bytes;
+    ClipboardProblem problem = ClipboardProblem::None;
+    QByteArray typeName; // "UTF8_STRING" or "STRING"
+};
+
+SelectionBytes failed(ClipboardProblem problem)
+{
+    SelectionBytes result;
+    result.problem = problem;
+    return result;
+}
+
 // One read, from connecting to the text.
 class Session
 {
@@ -62,7 +79,7 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    ClipboardText read();
+    SelectionBytes read();
 
 private:
     bool setUp();
@@ -259,18 +276,18 @@ Transferred Session::convert(xcb_atom_t target)
     return failed;
 }
 
-ClipboardText Session::read()
+SelectionBytes Session::read()
 {
     if (!setUp())
-        return {QString(), ClipboardProblem::Unavailable};
+        return failed(ClipboardProblem::Unavailable);
     m_time = serverTime();
     if (m_problem != ClipboardProblem::None)
-        return {QString(), m_problem};
+        return failed(m_problem);
 
     XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_atoms[Clipboard]), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return {QString(), ClipboardProblem::NoText};
+        return failed(ClipboardProblem::NoText);
     // Its destruction tells that the owner has ended (a process that ends loses its windows),
     // instead of a wait for the silence to run out.
     m_owner = owner->owner;
@@ -279,13 +296,13 @@ ClipboardText Session::read()
         xcb_request_check(m_connection, xcb_change_window_attributes_checked(m_connection, m_owner,
                                                                              XCB_CW_EVENT_MASK, structure)));
     if (error)
-        return {QString(), ClipboardProblem::OwnerGone};
+        return failed(ClipboardProblem::OwnerGone);
 
     const std::array<xcb_atom_t, 5> preferred{m_atoms[Utf8String], m_atoms[TextPlainUtf8], m_atoms[TextPlain],
                                               m_atoms[Text], XCB_ATOM_STRING};
     Transferred targets = convert(m_atoms[Targets]);
     if (targets.problem != ClipboardProblem::None)
-        return {QString(), targets.problem};
+        return failed(targets.problem);
     QList<xcb_atom_t> offered;
     if (targets.type == XCB_ATOM_ATOM || targets.type == m_atoms[Targets]) {
         const auto *atoms = reinterpret_cast<const xcb_atom_t *>(targets.bytes.constData());
@@ -299,7 +316,7 @@ ClipboardText Session::read()
             continue;
         Transferred text = convert(wanted);
         if (text.problem != ClipboardProblem::None)
-            return {QString(), text.problem};
+            return failed(text.problem);
         if (text.type == XCB_ATOM_NONE)
             continue; // refused: the next type
         QByteArray typeName;
@@ -310,15 +327,14 @@ ClipboardText Session::read()
             typeName = "UTF8_STRING";
         else
             continue; // TEXT as COMPOUND_TEXT or another encoding: not taken
-        std::optional<QString> decoded = X11SelectionReader::decode(typeName, text.bytes);
-        text.bytes.clear();
-        if (!decoded)
-            return {QString(), ClipboardProblem::InvalidText};
-        if (decoded->isEmpty())
-            return {QString(), ClipboardProblem::NoText};
-        return {std::move(*decoded), ClipboardProblem::None};
+        if (text.bytes.isEmpty())
+            return failed(ClipboardProblem::NoText);
+        SelectionBytes taken;
+        taken.bytes = std::move(text.bytes);
+        taken.typeName = std::move(typeName);
+        return taken;
     }
-    return {QString(), ClipboardProblem::NoText};
+    return failed(ClipboardProblem::NoText);
 }
 
 } // namespace
@@ -331,11 +347,39 @@ X11SelectionReader::X11SelectionReader(const QByteArray &displayName, const Read
 ClipboardText X11SelectionReader::read(int cancelFd) const
 {
     try {
-        Session session(m_displayName, m_limits, cancelFd);
-        return session.read();
+        SelectionBytes read = Session(m_displayName, m_limits, cancelFd).read();
+        if (read.problem != ClipboardProblem::None)
+            return {QString(), read.problem};
+        std::optional<QString> decoded = decode(read.typeName, read.bytes);
+        read.bytes.clear();
+        if (!decoded)
+            return {QString(), ClipboardProblem::InvalidText};
+        if (decoded->isEmpty())
+            return {QString(), ClipboardProblem::NoText};
+        return {std::move(*decoded), ClipboardProblem::None};
     } catch (const std::bad_alloc &) {
         return {QString(), ClipboardProblem::TooLarge};
     }
+}
+
+ClipboardUtf8Text X11SelectionReader::readUtf8(int cancelFd) const
+{
+    ClipboardUtf8Text result;
+    try {
+        SelectionBytes read = Session(m_displayName, m_limits, cancelFd).read();
+        result.problem = read.problem;
+        if (read.problem != ClipboardProblem::None)
+            return result;
+        std::optional<QByteArray> utf8 = textAsUtf8(read.typeName, std::move(read.bytes));
+        if (!utf8)
+            result.problem = ClipboardProblem::InvalidText;
+        else
+            result.utf8 = std::move(*utf8);
+    } catch (const std::bad_alloc &) {
+        result = {};
+        result.problem = ClipboardProblem::TooLarge;
+    }
+    return result;
 }
 
 std::optional<QString> X11SelectionReader::decode(const QByteArray &type, const QByteArray &bytes)
@@ -349,6 +393,15 @@ std::optional<QString> X11SelectionReader::decode(const QByteArray &type, const 
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+std::optional<QByteArray> X11SelectionReader::textAsUtf8(const QByteArray &type, QByteArray bytes)
+{
+    if (type == "STRING")
+        return QString::fromLatin1(bytes).toUtf8();
+    if (indexOfInvalidUtf8(bytes) >= 0)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace pelko

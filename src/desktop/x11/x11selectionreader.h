@@ -24,10 +24,15 @@ public:
 
     // Unavailable when the X server cannot be reached.
     ClipboardText read(int cancelFd = -1) const;
+    // The same read, handing over the text as UTF-8 bytes, validated but not decoded.
+    ClipboardUtf8Text readUtf8(int cancelFd = -1) const;
 
     // Text of one X selection type, as Unicode; nullopt for bytes that are not well-formed
     // UTF-8 where the type says UTF-8 (surrogates and overlong forms are not well-formed).
     static std::optional<QString> decode(const QByteArray &type, const QByteArray &bytes);
+    // The same text as UTF-8: the bytes themselves where the type says UTF-8, nullopt where
+    // they are not well-formed.
+    static std::optional<QByteArray> textAsUtf8(const QByteArray &type, QByteArray bytes);
 
 private:
     QByteArray m_displayName;

@@ -1,4 +1,4 @@
-#include "cli/utf8.h"
+#include "quoting/utf8.h"
 
 #include <cstdint>
 #include <cstring>
