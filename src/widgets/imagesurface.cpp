@@ -44,6 +44,23 @@ int ImageSurface::deviceScale() const
     return std::max(1, qRound(m_view->devicePixelRatioF()));
 }
 
+qreal ImageSurface::logicalPixelsPerPixel() const
+{
+    return deviceScale() / m_view->devicePixelRatioF();
+}
+
+QSize ImageSurface::pixelSize() const
+{
+    // The whole pixels that fit into the device pixels of the drawing area.
+    const QSize area = m_view->drawingArea().size();
+    const qreal ratio = m_view->devicePixelRatioF();
+    const int scale = deviceScale();
+    const auto pixels = [&](int logical) {
+        return std::max(0, int(std::floor(logical * ratio + 1e-6)) / scale);
+    };
+    return QSize(pixels(area.width()), pixels(area.height()));
+}
+
 ColorValue ImageSurface::pixel(int x, int y) const
 {
     if (m_image.isNull())
@@ -70,13 +87,13 @@ double ImageSurface::textWidth(const QString &text) const
     double widest = 0;
     for (const QStringView line : QStringView(text).split(u'\n'))
         widest = std::max(widest, double(metrics.horizontalAdvance(line.toString())));
-    return widest;
+    return widest / logicalPixelsPerPixel();
 }
 
 double ImageSurface::textHeight(const QString &text) const
 {
     const QFontMetricsF metrics(m_view->font(), m_view);
-    return metrics.height() * double(text.count(u'\n') + 1);
+    return metrics.height() * double(text.count(u'\n') + 1) / logicalPixelsPerPixel();
 }
 
 void ImageSurface::setPersistentDrawing(bool on)
@@ -179,7 +196,7 @@ void ImageSurface::drawText(int x, int y, const QString &text)
     QPainter painter(&m_image);
     painter.setFont(m_view->font());
     painter.setPen(QColor::fromRgb(toRgb(m_drawColor)));
-    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    painter.drawText(QPointF(x, y + metrics.ascent() / logicalPixelsPerPixel()), text);
 }
 
 void ImageSurface::refresh()
@@ -189,29 +206,31 @@ void ImageSurface::refresh()
 
 int ImageSurface::width() const
 {
-    return m_view->drawingArea().width();
+    return pixelSize().width();
 }
 
 int ImageSurface::height() const
 {
-    return m_view->drawingArea().height();
+    return pixelSize().height();
 }
 
 QRectF ImageSurface::outerGeometry() const
 {
+    // The container measures in its own pixels, not in the surface's.
     const QRect outer = m_view->geometry();
-    const double tpx = twipsPerPixelX(), tpy = twipsPerPixelY();
+    const double tpx = 1440.0 / logicalDpi(m_view, Qt::Horizontal);
+    const double tpy = 1440.0 / logicalDpi(m_view, Qt::Vertical);
     return QRectF(outer.x() * tpx, outer.y() * tpy, outer.width() * tpx, outer.height() * tpy);
 }
 
 double ImageSurface::twipsPerPixelX() const
 {
-    return 1440.0 / logicalDpi(m_view, Qt::Horizontal);
+    return 1440.0 / logicalDpi(m_view, Qt::Horizontal) * logicalPixelsPerPixel();
 }
 
 double ImageSurface::twipsPerPixelY() const
 {
-    return 1440.0 / logicalDpi(m_view, Qt::Vertical);
+    return 1440.0 / logicalDpi(m_view, Qt::Vertical) * logicalPixelsPerPixel();
 }
 
 ColorValue ImageSurface::systemColor(int index) const
@@ -242,7 +261,7 @@ ColorValue ImageSurface::systemColor(int index) const
 void ImageSurface::prepareImage()
 {
     const int scale = deviceScale();
-    const QSize size = m_view->drawingArea().size() * scale;
+    const QSize size = pixelSize() * scale;
     if (m_image.size() == size && qRound(m_image.devicePixelRatio()) == scale)
         return;
     QImage next(size, QImage::Format_RGB32);
@@ -250,9 +269,11 @@ void ImageSurface::prepareImage()
         m_image = QImage();
         return;
     }
-    // Fonts are measured on the widget; the image must resolve point sizes alike.
-    next.setDotsPerMeterX(qRound(logicalDpi(m_view, Qt::Horizontal) / 0.0254));
-    next.setDotsPerMeterY(qRound(logicalDpi(m_view, Qt::Vertical) / 0.0254));
+    // Fonts are measured on the widget; the image must resolve point sizes to the same
+    // number of device pixels.
+    const qreal perPixel = logicalPixelsPerPixel();
+    next.setDotsPerMeterX(qRound(logicalDpi(m_view, Qt::Horizontal) / perPixel / 0.0254));
+    next.setDotsPerMeterY(qRound(logicalDpi(m_view, Qt::Vertical) / perPixel / 0.0254));
     next.setDevicePixelRatio(scale);
     next.fill(toRgb(m_backColor));
     if (!m_image.isNull()) {

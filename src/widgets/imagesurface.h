@@ -11,12 +11,13 @@ namespace pelko {
 
 class SurfaceWidget;
 
-// The Qt drawing surface: it draws into a QImage that its widget shows. Geometry is kept
-// in logical pixels; on a screen whose device-pixel ratio is a whole number k the image
-// holds k x k device pixels for every logical pixel, so lines stay sharp and captions are
-// drawn at the screen's resolution. Other ratios are shown scaled from the nearest whole
-// ratio without smoothing. The widget's palette gives the system colours (15 button,
-// 16 dark, 18 button text, 20 light, 21 shadow).
+// The Qt drawing surface: it draws into a QImage that its widget shows. Every pixel of the
+// surface is a square of k x k device pixels, k the screen's device-pixel ratio rounded to
+// a whole number, so every one-pixel line is equally wide and captions are drawn at the
+// screen's resolution. At a whole ratio a pixel is a logical pixel; at 125 % or 150 % it
+// is a little smaller or larger, the surface has as many pixels as fit into the drawing
+// area, and texts and twips are measured in its pixels. The widget's palette gives the
+// system colours (15 button, 16 dark, 18 button text, 20 light, 21 shadow).
 //
 // Everything is drawn into the image whether persistent drawing is on or off; turning it
 // off schedules a repaint of the widget, refresh() repaints at once.
@@ -30,6 +31,8 @@ public:
 
     // Device pixels per logical pixel of the image.
     int deviceScale() const;
+    // The widget's logical pixels in one pixel of the surface: 1 at a whole ratio.
+    qreal logicalPixelsPerPixel() const;
     const QImage &image() const { return m_image; }
     // The logical pixel (x, y) as 0x00BBGGRR; 0 outside the drawing area.
     ColorValue pixel(int x, int y) const;
@@ -59,6 +62,7 @@ public:
 private:
     // Resizes the image to the drawing area and the screen's scale, keeping its content.
     void prepareImage();
+    QSize pixelSize() const;
     QRgb toRgb(ColorValue color) const;
     void plot(int x, int y, QRgb rgb);
     void fillRow(qint64 y, qint64 x1, qint64 x2, QRgb rgb);

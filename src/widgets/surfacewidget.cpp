@@ -110,7 +110,10 @@ void SurfaceWidget::paintEvent(QPaintEvent *)
     painter.setClipRect(area);
     // No smoothing: at a device-pixel ratio other than the image's, pixels are repeated.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPointF(area.topLeft()), m_surface.image());
+    // One image pixel to one device pixel, at fractional ratios too.
+    const QImage &image = m_surface.image();
+    const QSizeF shown = QSizeF(image.size()) / devicePixelRatioF();
+    painter.drawImage(QRectF(QPointF(area.topLeft()), shown), image, QRectF(image.rect()));
     painter.restore();
 
     if (m_borderStyle == BorderStyle::FixedSingle) {
@@ -168,7 +171,8 @@ void SurfaceWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    const QPointF at = event->position() - QPointF(drawingArea().topLeft());
+    const QPointF at =
+        (event->position() - QPointF(drawingArea().topLeft())) / m_surface.logicalPixelsPerPixel();
     emit mouseDown(button, shiftState(event->modifiers()), float(at.x()), float(at.y()));
 }
 

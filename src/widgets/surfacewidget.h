@@ -10,7 +10,7 @@ namespace pelko {
 // focus, key presses and mouse presses to its owner in the window system's terms.
 // Keys carry virtual-key codes (37 left arrow, 39 right arrow, ...), buttons and shift
 // states bit masks (button 1 left, 2 right, 4 middle; shift 1, control 2, alt 4). Mouse
-// positions are in pixels of the drawing area. It takes the focus by Tab and by a click.
+// positions are in the surface's pixels. It takes the focus by Tab and by a click.
 class SurfaceWidget : public QWidget
 {
     Q_OBJECT
