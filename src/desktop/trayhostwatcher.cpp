@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -43,6 +43,7 @@ TrayHostWatcher::TrayHostWatcher(Source source, QObject *parent)
                                       QStringLiteral("StatusNotifierHostUnregistered")})
             bus.connect(WatcherService, WatcherPath, WatcherService, signal, this,
                         SLOT(checkStatusNotifierHost()));
+        m_statusNotifierPending = true;
         checkStatusNotifierHost();
     }
     if (QGuiApplication::platformName() == QLatin1StringView("xcb") && watchXEmbedSelection())
@@ -58,15 +59,29 @@ TrayHostWatcher::~TrayHostWatcher()
 void TrayHostWatcher::checkStatusNotifierHost()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // The answer of a watcher that hangs must not hang the program. Without a watcher the
-    // bus answers at once that the name is unknown; it is not started for this question.
+    // The answer of a watcher that hangs must not hang the program: the question is asked
+    // without waiting, and no answer within the time counts as no host. Without a watcher
+    // the bus answers at once that the name is unknown; it is not started for this question.
     QDBusMessage get = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get.setAutoStartService(false);
     get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 2000);
-    setStatusNotifierHost(reply.isValid() && reply.value().variant().toBool());
+    const quint64 question = ++m_lastQuestion;
+    auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(get, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                // Only the latest question counts: an older answer may tell of a host already gone.
+                if (question != m_lastQuestion)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                const bool wasPending = m_statusNotifierPending;
+                m_statusNotifierPending = false;
+                setStatusNotifierHost(reply.isValid() && reply.value().variant().toBool());
+                if (wasPending)
+                    emit statusNotifierHostSettled();
+            });
 }
 
 void TrayHostWatcher::setStatusNotifierHost(bool present)

@@ -30,6 +30,9 @@ public:
     ~TrayHostWatcher() override;
 
     bool hasStatusNotifierHost() const { return m_statusNotifierHost; }
+    // True from the start until the session bus has first answered whether a host is
+    // registered (or the question timed out); statusNotifierHostSettled() then follows.
+    bool isStatusNotifierHostPending() const { return m_statusNotifierPending; }
     bool hasXEmbedHost() const { return m_xembedHost; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -39,6 +42,8 @@ public:
 
 signals:
     void statusNotifierHostChanged(bool present);
+    // The first answer came, after statusNotifierHostChanged() if it found a host.
+    void statusNotifierHostSettled();
     // The watcher was replaced by another one without a gap: items must register again.
     void statusNotifierWatcherReplaced();
     void xembedHostChanged(bool present);
@@ -49,6 +54,8 @@ private:
 
     QDBusServiceWatcher *m_serviceWatcher = nullptr;
     bool m_statusNotifierHost = false;
+    bool m_statusNotifierPending = false;
+    quint64 m_lastQuestion = 0;
     bool m_xembedHost = false;
     // The X selection's atom and the first event number of XFixes; 0 without X.
     quint32 m_trayAtom = 0;

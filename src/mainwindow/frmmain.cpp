@@ -429,6 +429,13 @@ void frmMAIN::startUp(StartPlace place)
     bool show = visible.value_or(true);
     if (place != StartPlace::AsStored)
         show = place == StartPlace::Window;
+    if (!show && completed && !m_platform.tray.isAvailable() && !m_platform.tray.isAvailabilityKnown()) {
+        // The desktop has not yet said whether it has a tray: the window stays hidden until
+        // it does, and is shown if the answer is no (or never comes).
+        connect(&m_platform.tray, &Tray::availabilityKnown, this, &frmMAIN::finishStartInTray,
+                Qt::SingleShotConnection);
+        return;
+    }
     if (!show && (!completed || !m_platform.tray.isAvailable()))
         show = true;
     if (show) {
@@ -436,6 +443,19 @@ void frmMAIN::startUp(StartPlace place)
         focusMainButton();
     } else {
         TrayIconAdd();
+    }
+}
+
+void frmMAIN::finishStartInTray()
+{
+    // Shown meanwhile (a second start asked for the window) or closed: nothing to decide.
+    if (m_shutDown || !isHidden())
+        return;
+    if (m_platform.tray.isAvailable()) {
+        TrayIconAdd();
+    } else {
+        QWidget::show();
+        focusMainButton();
     }
 }
 

@@ -124,6 +124,7 @@ private:
     void cmdTool_Click(int index);
     void trayLeftPressed();
     void trayAvailabilityChanged(bool available);
+    void finishStartInTray();
     void tellOfMissingTray();
     void mnuPROP_Click();
     void mnuTRAY_Click();

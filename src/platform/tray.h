@@ -20,6 +20,9 @@ public:
     // come and go (a panel that crashes, restarts or starts after the program):
     // availabilityChanged() tells of each change.
     virtual bool isAvailable() const = 0;
+    // False while the desktop has not yet answered whether a notification area exists
+    // (the question does not hold the program up); availabilityKnown() tells when it has.
+    virtual bool isAvailabilityKnown() const { return true; }
     virtual bool isShown() const = 0;
     // Shows the icon with the normal picture; no effect while it is shown.
     virtual void add() = 0;
@@ -35,6 +38,8 @@ signals:
     void leftPressed();
     // The tray host appeared or went away; an icon shown while it went away is gone with it.
     void availabilityChanged(bool available);
+    // The first answer came: isAvailable() now tells of the desktop, not of the wait.
+    void availabilityKnown();
 };
 
 } // namespace pelko

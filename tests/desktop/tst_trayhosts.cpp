@@ -18,6 +18,8 @@ private slots:
     void hostBackAfterLoss();
     void lateHost();
     void noHostToldOnce();
+    void startWaitsForTheTrayAnswer_data();
+    void startWaitsForTheTrayAnswer();
     void qtTrayWaitsForAHost();
     void qtTrayKeepsToItsRoute_data();
     void qtTrayKeepsToItsRoute();
@@ -122,6 +124,48 @@ void TestTrayHosts::noHostToldOnce()
     clickToTray(f);
     QVERIFY(w.isVisible());
     QCOMPARE(f.dialogs.messages.size(), 1);
+}
+
+void TestTrayHosts::startWaitsForTheTrayAnswer_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("shownAtOnce");
+    QTest::addColumn<bool>("inTray");
+
+    QTest::newRow("tray start, host found") << u"False"_s << true << false << true;
+    // No answer in time comes as "no tray": the window must be reachable.
+    QTest::newRow("tray start, no host") << u"False"_s << false << false << false;
+    QTest::newRow("window start, host found") << u"True"_s << true << true << false;
+    QTest::newRow("window start, no host") << u"True"_s << false << true << false;
+}
+
+void TestTrayHosts::startWaitsForTheTrayAnswer()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, answer);
+    QFETCH(bool, shownAtOnce);
+    QFETCH(bool, inTray);
+
+    WindowFixture f;
+    f.tray.available = false;
+    f.tray.known = false;
+    f.write({u"Window/Visible="_s + stored});
+    frmMAIN &w = f.start();
+
+    QCOMPARE(w.isVisible(), shownAtOnce);
+    QVERIFY(!w.isInTray());
+    QVERIFY(f.tray.calls.isEmpty());
+
+    f.tray.answer(answer);
+
+    QCOMPARE(w.isVisible(), !inTray);
+    QCOMPARE(w.isInTray(), inTray);
+    QCOMPARE(f.tray.shown, inTray);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    // A later loss of the host still brings the window back.
+    f.tray.setAvailable(false);
+    QVERIFY(w.isVisible());
 }
 
 void TestTrayHosts::qtTrayWaitsForAHost()

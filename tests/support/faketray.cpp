@@ -35,6 +35,13 @@ void FakeTray::setAvailable(bool nowAvailable)
     emit availabilityChanged(available);
 }
 
+void FakeTray::answer(bool nowAvailable)
+{
+    known = true;
+    setAvailable(nowAvailable);
+    emit availabilityKnown();
+}
+
 void FakeTray::remove()
 {
     calls.append(QStringLiteral("remove"));

@@ -17,6 +17,7 @@ public:
     using Tray::Tray;
 
     bool isAvailable() const override { return available; }
+    bool isAvailabilityKnown() const override { return known; }
     bool isShown() const override { return shown; }
     void add() override;
     void setPicture(Picture picture) override;
@@ -26,10 +27,13 @@ public:
     void pressLeft() { emit leftPressed(); }
     // The tray host appears or goes away, taking a shown icon with it.
     void setAvailable(bool nowAvailable);
+    // The desktop's first answer comes (with known = false and available = false before).
+    void answer(bool nowAvailable);
     // Pops up the menu as a tray host does.
     void pressRight(const QPoint &pos = QPoint(10, 10));
 
     bool available = true;
+    bool known = true;
     bool shown = false;
     Picture picture = Picture::Normal;
     QMenu *menu = nullptr;

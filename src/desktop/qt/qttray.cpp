@@ -19,6 +19,7 @@ QtTray::QtTray(const QIcon &normal, const QIcon &alternate, TrayHostWatcher::Sou
     m_clock.start();
     m_available = isAvailable();
     connect(&m_hosts, &TrayHostWatcher::statusNotifierHostChanged, this, [this] { onHostChanged(); });
+    connect(&m_hosts, &TrayHostWatcher::statusNotifierHostSettled, this, &Tray::availabilityKnown);
     connect(&m_hosts, &TrayHostWatcher::xembedHostChanged, this, [this] { onHostChanged(); });
     // A new watcher knows nothing of the items the old one had.
     connect(&m_hosts, &TrayHostWatcher::statusNotifierWatcherReplaced, this, [this] {
@@ -57,6 +58,11 @@ bool QtTray::isAvailable() const
         break;
     }
     return m_hosts.hasStatusNotifierHost() || m_hosts.hasXEmbedHost();
+}
+
+bool QtTray::isAvailabilityKnown() const
+{
+    return !m_hosts.isStatusNotifierHostPending();
 }
 
 bool QtTray::isShown() const

@@ -30,6 +30,7 @@ public:
     ~QtTray() override;
 
     bool isAvailable() const override;
+    bool isAvailabilityKnown() const override;
     bool isShown() const override;
     void add() override;
     void setPicture(Picture picture) override;
