@@ -45,10 +45,10 @@ const char16_t *const QtFlags[] = {u"reverse", u"widgetcount", u"nograb", u"dogr
 // The first id of the actions.
 constexpr int FirstAction = QtFlag + 1;
 
-const QList<OptionSpec> &optionSpecs()
+const QList<OptionDefinition> &optionDefinitions()
 {
-    static const QList<OptionSpec> specs = [] {
-        QList<OptionSpec> all;
+    static const QList<OptionDefinition> definitions = [] {
+        QList<OptionDefinition> all;
         int id = FirstAction;
         for (const ActionRow &row : Actions) {
             all.append({id, QString::fromUtf16(row.longName), QChar(), false, false});
@@ -62,7 +62,7 @@ const QList<OptionSpec> &optionSpecs()
             all.append({QtFlag, QString::fromUtf16(name), QChar(), false, true});
         return all;
     }();
-    return specs;
+    return definitions;
 }
 
 QList<int> endingIds()
@@ -80,7 +80,7 @@ QList<int> endingIds()
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine result;
-    const ParsedOptions parsed = parseOptions(optionSpecs(), arguments, endingIds());
+    const ParsedOptions parsed = parseOptions(optionDefinitions(), arguments, endingIds());
     if (!parsed.error.isEmpty()) {
         result.error = parsed.error;
         return result;

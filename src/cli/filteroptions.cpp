@@ -207,10 +207,10 @@ const OptionEntry Options[] = {
 };
 
 // The parser's view of the table: each option's id is its row.
-const QList<OptionSpec> &optionSpecs()
+const QList<OptionDefinition> &optionDefinitions()
 {
-    static const QList<OptionSpec> specs = [] {
-        QList<OptionSpec> all;
+    static const QList<OptionDefinition> definitions = [] {
+        QList<OptionDefinition> all;
         for (int row = 0; row < int(std::size(Options)); ++row) {
             const OptionEntry &option = Options[row];
             const bool takesValue = *option.valueName != u'\0';
@@ -223,7 +223,7 @@ const QList<OptionSpec> &optionSpecs()
         }
         return all;
     }();
-    return specs;
+    return definitions;
 }
 
 QList<int> endingRows()
@@ -299,7 +299,7 @@ ParsedArguments parseFilterArguments(const QStringList &arguments)
 {
     ParsedArguments parsed;
     FilterArguments &result = parsed.arguments;
-    const ParsedOptions options = parseOptions(optionSpecs(), arguments, endingRows());
+    const ParsedOptions options = parseOptions(optionDefinitions(), arguments, endingRows());
     if (!options.error.isEmpty()) {
         parsed.error = options.error;
         return parsed;

@@ -6,53 +6,54 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const OptionSpec *findShort(const QList<OptionSpec> &specs, QChar name)
+const OptionDefinition *findShort(const QList<OptionDefinition> &definitions, QChar name)
 {
-    for (const OptionSpec &spec : specs) {
-        if (!spec.shortName.isNull() && spec.shortName == name)
-            return &spec;
+    for (const OptionDefinition &definition : definitions) {
+        if (!definition.shortName.isNull() && definition.shortName == name)
+            return &definition;
     }
     return nullptr;
 }
 
 struct LongMatch
 {
-    const OptionSpec *spec = nullptr;
+    const OptionDefinition *definition = nullptr;
     QStringList candidates; // more than one: the name is ambiguous
 };
 
-LongMatch findLong(const QList<OptionSpec> &specs, QStringView name, bool oneDash)
+LongMatch findLong(const QList<OptionDefinition> &definitions, QStringView name, bool oneDash)
 {
     LongMatch match;
-    for (const OptionSpec &spec : specs) {
-        if (!spec.longName.isEmpty() && spec.longName == name && (!oneDash || spec.oneDash)) {
-            match.spec = &spec;
+    for (const OptionDefinition &definition : definitions) {
+        if (!definition.longName.isEmpty() && definition.longName == name &&
+            (!oneDash || definition.oneDash)) {
+            match.definition = &definition;
             return match;
         }
     }
     if (oneDash || name.isEmpty())
         return match;
-    for (const OptionSpec &spec : specs) {
-        if (!spec.oneDash && spec.longName.startsWith(name)) {
-            match.candidates.append(u"'--"_s + spec.longName + u'\'');
-            match.spec = &spec;
+    for (const OptionDefinition &definition : definitions) {
+        if (!definition.oneDash && definition.longName.startsWith(name)) {
+            match.candidates.append(u"'--"_s + definition.longName + u'\'');
+            match.definition = &definition;
         }
     }
     if (match.candidates.size() > 1)
-        match.spec = nullptr;
+        match.definition = nullptr;
     return match;
 }
 
 } // namespace
 
-ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &arguments,
+ParsedOptions parseOptions(const QList<OptionDefinition> &definitions, const QStringList &arguments,
                            const QList<int> &endingIds)
 {
     ParsedOptions parsed;
     // Returns false when the option ends the parse.
-    auto take = [&](const OptionSpec &spec, const QString &spelling, const QString &value) {
-        parsed.options.append({spec.id, spelling, value});
-        return !endingIds.contains(spec.id);
+    auto take = [&](const OptionDefinition &definition, const QString &spelling, const QString &value) {
+        parsed.options.append({definition.id, spelling, value});
+        return !endingIds.contains(definition.id);
     };
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -72,8 +73,8 @@ ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &ar
         const QStringView name = equals < 0 ? body : body.first(equals);
         LongMatch match;
         if (twoDashes) {
-            match = findLong(specs, name, false);
-            if (!match.spec) {
+            match = findLong(definitions, name, false);
+            if (!match.definition) {
                 parsed.error = match.candidates.isEmpty()
                                    ? u"unrecognized option '%1'"_s.arg(argument)
                                    : u"option '%1' is ambiguous; possibilities: %2"_s.arg(
@@ -81,18 +82,18 @@ ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &ar
                 return parsed;
             }
         } else {
-            match = findLong(specs, name, true);
+            match = findLong(definitions, name, true);
         }
 
-        if (match.spec) {
-            const OptionSpec &spec = *match.spec;
-            const QString spelling = (twoDashes ? u"--"_s : u"-"_s) + spec.longName;
-            if (!spec.takesValue && equals >= 0) {
+        if (match.definition) {
+            const OptionDefinition &definition = *match.definition;
+            const QString spelling = (twoDashes ? u"--"_s : u"-"_s) + definition.longName;
+            if (!definition.takesValue && equals >= 0) {
                 parsed.error = u"option '%1' doesn't allow an argument"_s.arg(spelling);
                 return parsed;
             }
             QString value;
-            if (spec.takesValue) {
+            if (definition.takesValue) {
                 if (equals >= 0) {
                     value = body.sliced(equals + 1).toString();
                 } else if (i + 1 < arguments.size()) {
@@ -102,7 +103,7 @@ ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &ar
                     return parsed;
                 }
             }
-            if (!take(spec, spelling, value))
+            if (!take(definition, spelling, value))
                 return parsed;
             continue;
         }
@@ -111,13 +112,13 @@ ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &ar
         // argument, or the next one.
         for (qsizetype at = 1; at < argument.size(); ++at) {
             const QChar letter = argument[at];
-            const OptionSpec *spec = findShort(specs, letter);
-            if (!spec) {
+            const OptionDefinition *definition = findShort(definitions, letter);
+            if (!definition) {
                 parsed.error = u"invalid option -- '%1'"_s.arg(letter);
                 return parsed;
             }
             QString value;
-            if (spec->takesValue) {
+            if (definition->takesValue) {
                 if (at + 1 < argument.size()) {
                     value = argument.sliced(at + 1);
                 } else if (i + 1 < arguments.size()) {
@@ -127,9 +128,9 @@ ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &ar
                     return parsed;
                 }
             }
-            if (!take(*spec, u"-"_s + letter, value))
+            if (!take(*definition, u"-"_s + letter, value))
                 return parsed;
-            if (spec->takesValue)
+            if (definition->takesValue)
                 break;
         }
     }

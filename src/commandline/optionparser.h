@@ -8,7 +8,7 @@ namespace pelko {
 
 // One option a program takes. A long name is written "--name" (or "-name" where oneDash is
 // set, as Qt's own options are); a short name "-x", several of them in one argument ("-hV").
-struct OptionSpec
+struct OptionDefinition
 {
     int id = 0;
     QString longName; // without the dashes; empty for none
@@ -35,7 +35,7 @@ struct ParsedOptions
 // any order, "--" ends the options, a long option takes its value after "=" or as the next
 // argument and may be shortened to any prefix that names only it. An option whose id is in
 // endingIds (--help, --version) ends the parse: what follows it is not looked at.
-ParsedOptions parseOptions(const QList<OptionSpec> &specs, const QStringList &arguments,
+ParsedOptions parseOptions(const QList<OptionDefinition> &definitions, const QStringList &arguments,
                            const QList<int> &endingIds = {});
 
 // "program: message" and the line that points to --help, each ending with a line end.

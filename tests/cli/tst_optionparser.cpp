@@ -13,7 +13,7 @@ namespace {
 
 enum { Mark = 1, Rule, RuleWidth, Html, Help, Version, QtPlatform, QtReverse };
 
-const QList<OptionSpec> Specs{
+const QList<OptionDefinition> Definitions{
     {Mark, u"mark"_s, u'm', true, false},
     {Rule, u"rule"_s, QChar(), true, false},
     {RuleWidth, u"rule-width"_s, QChar(), true, false},
@@ -108,7 +108,7 @@ void TestOptionParser::parses()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, options);
     QFETCH(QStringList, operands);
-    const ParsedOptions parsed = parseOptions(Specs, arguments, {Help, Version});
+    const ParsedOptions parsed = parseOptions(Definitions, arguments, {Help, Version});
     QCOMPARE(parsed.error, QString());
     QCOMPARE(described(parsed), options);
     QCOMPARE(parsed.operands, operands);
@@ -141,7 +141,7 @@ void TestOptionParser::mistakes()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QCOMPARE(parseOptions(Specs, arguments, {Help, Version}).error, message);
+    QCOMPARE(parseOptions(Definitions, arguments, {Help, Version}).error, message);
 }
 
 void TestOptionParser::usageErrorText()
