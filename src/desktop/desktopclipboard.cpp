@@ -95,8 +95,7 @@ Read DesktopClipboard::readThrough(const ThroughClipboard &throughClipboard,
     if (result.problem == ClipboardProblem::Unavailable)
         result = throughClipboard(m_qt);
     if (result.problem == ClipboardProblem::NoText && !dataControl &&
-        emptyReadMayNeedFocus(isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")),
-                              qgetenv("XDG_CURRENT_DESKTOP"),
+        emptyReadMayNeedFocus(isWaylandSession(), qgetenv("XDG_CURRENT_DESKTOP"),
                               QGuiApplication::applicationState() == Qt::ApplicationActive))
         result.problem = ClipboardProblem::NeedsFocus;
     m_readNeededFocus = result.problem == ClipboardProblem::NeedsFocus;

@@ -1,6 +1,7 @@
 #include "desktop/sessionplatform.h"
 
 #include <QList>
+#include <QtGlobal>
 
 namespace pelko {
 
@@ -17,6 +18,11 @@ QByteArray chooseQpaPlatform(const QByteArray &qtQpaPlatform, const QByteArray &
 bool isWaylandSession(const QByteArray &waylandDisplay, const QByteArray &sessionType)
 {
     return !waylandDisplay.isEmpty() || sessionType == "wayland";
+}
+
+bool isWaylandSession()
+{
+    return isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
 }
 
 bool emptyReadMayNeedFocus(bool waylandSession, const QByteArray &currentDesktop, bool windowActive)

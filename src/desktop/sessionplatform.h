@@ -17,6 +17,8 @@ QByteArray chooseQpaPlatform(const QByteArray &qtQpaPlatform, const QByteArray &
 
 // Whether the session is a Wayland one, from WAYLAND_DISPLAY and XDG_SESSION_TYPE.
 bool isWaylandSession(const QByteArray &waylandDisplay, const QByteArray &sessionType);
+// The same for this program's own environment.
+bool isWaylandSession();
 
 // Whether an empty clipboard read is owed to the desktop rather than to the clipboard: on
 // a Wayland session without the data-control route, while none of the program's windows is

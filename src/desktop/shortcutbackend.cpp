@@ -21,7 +21,7 @@ std::unique_ptr<GlobalShortcut> createGlobalShortcut(QObject *parent)
         candidates.push_back(std::make_unique<PortalShortcut>());
     // On a Wayland session the program runs on XWayland, which hands keys to X clients only
     // while one of their windows has the focus: a grab there would seem held and never fire.
-    const bool waylandSession = isWaylandSession(qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"));
+    const bool waylandSession = isWaylandSession();
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!waylandSession && x11 && x11->connection())
         candidates.push_back(std::make_unique<X11KeyGrab>(x11->connection()));
