@@ -14,13 +14,29 @@ HelpLanguage helpLanguageFor(const QByteArray &localeName)
     return japanese ? HelpLanguage::Japanese : HelpLanguage::English;
 }
 
+HelpLanguage helpLanguageFor(const QByteArray &languageList, const QByteArray &localeName)
+{
+    const bool plainLocale = localeName.isEmpty() || localeName == "C" || localeName == "POSIX" ||
+                             localeName.startsWith("C.") || localeName.startsWith("C@");
+    if (plainLocale)
+        return HelpLanguage::English;
+    for (const QByteArray &entry : languageList.split(':')) {
+        if (!entry.isEmpty())
+            return helpLanguageFor(entry);
+    }
+    return helpLanguageFor(localeName);
+}
+
 HelpLanguage helpLanguageFromEnvironment()
 {
+    QByteArray localeName;
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char *value = std::getenv(variable); value && *value)
-            return helpLanguageFor(QByteArray(value));
+        if (const char *value = std::getenv(variable); value && *value) {
+            localeName = value;
+            break;
+        }
     }
-    return HelpLanguage::English;
+    return helpLanguageFor(QByteArray(std::getenv("LANGUAGE")), localeName);
 }
 
 namespace {

@@ -166,29 +166,42 @@ void TestCommandLine::program_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("languageList"); // LANGUAGE, unset when null
     QTest::addColumn<bool>("toFullDisk");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out"); // what standard output starts with
     QTest::addColumn<QByteArray>("err");
     const QByteArray usage = "Usage: pelko ";
     const QByteArray version = "pelko " PELKO_VERSION "\n";
-    QTest::newRow("help") << QStringList{u"--help"_s} << u"C"_s << false << 0 << usage << QByteArray();
-    QTest::newRow("help in Japanese") << QStringList{u"-h"_s} << u"ja_JP.UTF-8"_s << false << 0
+    QTest::newRow("help") << QStringList{u"--help"_s} << u"C"_s << QString() << false << 0 << usage
+                          << QByteArray();
+    QTest::newRow("help in Japanese") << QStringList{u"-h"_s} << u"ja_JP.UTF-8"_s << QString() << false << 0
                                       << QByteArray("使い方: pelko ") << QByteArray();
     QTest::newRow("help in English elsewhere")
-        << QStringList{u"-h"_s} << u"de_DE.UTF-8"_s << false << 0 << usage << QByteArray();
-    QTest::newRow("help before version")
-        << QStringList{u"--help"_s, u"--version"_s} << u"C"_s << false << 0 << usage << QByteArray();
-    QTest::newRow("version") << QStringList{u"-V"_s} << u"C"_s << false << 0 << version << QByteArray();
-    QTest::newRow("help on a full disk") << QStringList{u"--help"_s} << u"C"_s << true << 1 << QByteArray()
-                                         << QByteArray("pelko: write error: No space left on device\n");
-    QTest::newRow("version on a full disk") << QStringList{u"-v"_s} << u"C"_s << true << 1 << QByteArray()
-                                            << QByteArray("pelko: write error: No space left on device\n");
+        << QStringList{u"-h"_s} << u"de_DE.UTF-8"_s << QString() << false << 0 << usage << QByteArray();
+    // The window takes its language from LANGUAGE first, and the help speaks the window's
+    // language, except that the C locale means English as in every GNU program.
+    QTest::newRow("help after LANGUAGE") << QStringList{u"-h"_s} << u"en_US.UTF-8"_s << u"ja:en"_s << false
+                                         << 0 << QByteArray("使い方: pelko ") << QByteArray();
+    QTest::newRow("help in the C locale whatever LANGUAGE says")
+        << QStringList{u"-h"_s} << u"C"_s << u"ja"_s << false << 0 << usage << QByteArray();
+    QTest::newRow("help after LANGUAGE in English")
+        << QStringList{u"-h"_s} << u"ja_JP.UTF-8"_s << u"en_US"_s << false << 0 << usage << QByteArray();
+    QTest::newRow("help before version") << QStringList{u"--help"_s, u"--version"_s} << u"C"_s << QString()
+                                         << false << 0 << usage << QByteArray();
+    QTest::newRow("version") << QStringList{u"-V"_s} << u"C"_s << QString() << false << 0 << version
+                             << QByteArray();
+    QTest::newRow("help on a full disk")
+        << QStringList{u"--help"_s} << u"C"_s << QString() << true << 1 << QByteArray()
+        << QByteArray("pelko: write error: No space left on device\n");
+    QTest::newRow("version on a full disk")
+        << QStringList{u"-v"_s} << u"C"_s << QString() << true << 1 << QByteArray()
+        << QByteArray("pelko: write error: No space left on device\n");
     QTest::newRow("unknown option")
-        << QStringList{u"--x"_s} << u"C"_s << false << 2 << QByteArray()
+        << QStringList{u"--x"_s} << u"C"_s << QString() << false << 2 << QByteArray()
         << QByteArray("pelko: unrecognized option '--x'\nTry 'pelko --help' for more information.\n");
     QTest::newRow("extra operand")
-        << QStringList{u"notes.txt"_s} << u"ja_JP.UTF-8"_s << false << 2 << QByteArray()
+        << QStringList{u"notes.txt"_s} << u"ja_JP.UTF-8"_s << QString() << false << 2 << QByteArray()
         << QByteArray("pelko: extra operand 'notes.txt'\nTry 'pelko --help' for more information.\n");
 }
 
@@ -196,6 +209,7 @@ void TestCommandLine::program()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, locale);
+    QFETCH(QString, languageList);
     QFETCH(bool, toFullDisk);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
@@ -205,6 +219,9 @@ void TestCommandLine::program()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"LC_ALL"_s);
     environment.remove(u"LC_MESSAGES"_s);
+    environment.remove(u"LANGUAGE"_s);
+    if (!languageList.isNull())
+        environment.insert(u"LANGUAGE"_s, languageList);
     environment.insert(u"LANG"_s, locale);
     process.setProcessEnvironment(environment);
     if (toFullDisk)

@@ -54,6 +54,8 @@ private slots:
     void usageErrorText();
     void helpLanguage_data();
     void helpLanguage();
+    void helpLanguageList_data();
+    void helpLanguageList();
     void terminalColumns_data();
     void terminalColumns();
 };
@@ -172,6 +174,40 @@ void TestOptionParser::helpLanguage()
     QFETCH(QByteArray, locale);
     QFETCH(HelpLanguage, language);
     QCOMPARE(helpLanguageFor(locale), language);
+    QCOMPARE(helpLanguageFor(QByteArray(), locale), language);
+}
+
+void TestOptionParser::helpLanguageList_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<HelpLanguage>("language");
+    QTest::newRow("Japanese list, English locale")
+        << QByteArray("ja") << QByteArray("en_US.UTF-8") << HelpLanguage::Japanese;
+    QTest::newRow("C locale ignores the list")
+        << QByteArray("ja") << QByteArray("C") << HelpLanguage::English;
+    QTest::newRow("C.UTF-8 ignores the list")
+        << QByteArray("ja:en") << QByteArray("C.UTF-8") << HelpLanguage::English;
+    QTest::newRow("POSIX ignores the list")
+        << QByteArray("ja") << QByteArray("POSIX") << HelpLanguage::English;
+    QTest::newRow("no locale ignores the list") << QByteArray("ja") << QByteArray() << HelpLanguage::English;
+    QTest::newRow("English first, Japanese locale")
+        << QByteArray("en_US:ja") << QByteArray("ja_JP.UTF-8") << HelpLanguage::English;
+    QTest::newRow("Japanese first") << QByteArray("ja_JP:en") << QByteArray("en_US.UTF-8")
+                                    << HelpLanguage::Japanese;
+    QTest::newRow("empty entries skipped")
+        << QByteArray("::ja") << QByteArray("de_DE.UTF-8") << HelpLanguage::Japanese;
+    QTest::newRow("only separators") << QByteArray(":") << QByteArray("ja_JP.UTF-8")
+                                     << HelpLanguage::Japanese;
+    QTest::newRow("German list") << QByteArray("de") << QByteArray("ja_JP.UTF-8") << HelpLanguage::English;
+}
+
+void TestOptionParser::helpLanguageList()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, locale);
+    QFETCH(HelpLanguage, language);
+    QCOMPARE(helpLanguageFor(list, locale), language);
 }
 
 void TestOptionParser::terminalColumns_data()

@@ -1496,6 +1496,7 @@ void TestPelkoQuote::help()
         QProcessEnvironment environment = process.processEnvironment();
         environment.remove(u"LC_ALL"_s);
         environment.remove(u"LC_MESSAGES"_s);
+        environment.remove(u"LANGUAGE"_s);
         environment.insert(u"LANG"_s, locale);
         process.setProcessEnvironment(environment);
     });
