@@ -647,6 +647,18 @@ QByteArrayView Utf8PieceQuoter::quote(QByteArrayView piece, bool first, bool las
     return state.out.bytes();
 }
 
+bool Utf8PieceQuoter::quote(QByteArrayView piece, bool first, bool last,
+                            const std::function<bool(QByteArrayView)> &sink)
+{
+    const State &state = *m_state;
+    LineBreakRules rules = state.rules;
+    if (!last)
+        rules.FinalBreakEndsText = true;
+    SinkOutput out(sink);
+    pelko::quote(piece.data(), piece.size(), state.frame, rules, out, first, last);
+    return out.finish();
+}
+
 qsizetype Utf8PieceQuoter::lineOverhead() const
 {
     return m_state->frame.prefix.size() + m_state->frame.suffix.size();

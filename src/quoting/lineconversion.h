@@ -77,6 +77,9 @@ public:
     // The quotation of piece, valid until the next call; the buffer that holds it is kept for
     // the next piece. Throws std::bad_alloc when it cannot grow.
     QByteArrayView quote(QByteArrayView piece, bool first, bool last);
+    // The same handed to sink in pieces of about a quarter megabyte, a line longer than that
+    // as it is; false as soon as sink returns false.
+    bool quote(QByteArrayView piece, bool first, bool last, const std::function<bool(QByteArrayView)> &sink);
     // The bytes that each line adds to its text (mark, decoration, line end).
     qsizetype lineOverhead() const;
 

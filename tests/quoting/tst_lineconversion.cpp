@@ -582,7 +582,21 @@ void TestLineConversion::piecesEqualWhole()
                 o.Tags.TagB[int(TagColumn::RuleLine)] = true;
                 o.LineEnd = u"<br>\n"_s;
                 Utf8PieceQuoter quoter(o, rules);
-                QCOMPARE(quoteCutText(quoter, text, cuts), quoteUtf8Text(text, o, rules));
+                const QByteArray whole = quoteUtf8Text(text, o, rules);
+                QCOMPARE(quoteCutText(quoter, text, cuts), whole);
+                // The same through a sink, as a very long piece is written.
+                QByteArray streamed;
+                qsizetype from = 0;
+                for (qsizetype i = 0; i <= cuts.size(); ++i) {
+                    const qsizetype to = i < cuts.size() ? cuts[i] : text.size();
+                    QVERIFY(quoter.quote(text.sliced(from, to - from), i == 0, i == cuts.size(),
+                                         [&streamed](QByteArrayView part) {
+                                             streamed += part;
+                                             return true;
+                                         }));
+                    from = to;
+                }
+                QCOMPARE(streamed, whole);
             }
         }
     }
