@@ -58,7 +58,7 @@ class ParallelJob
 {
 public:
     ParallelJob(QByteArrayView text, const QuoteOptions &options, LineBreakRules rules, int fd, Work work,
-                Utf8PieceQuoter &writerQuoter)
+                int workers, Utf8PieceQuoter &writerQuoter)
         : m_text(text)
         , m_options(options)
         , m_rules(rules)
@@ -66,28 +66,27 @@ public:
         , m_work(work)
         , m_writerQuoter(writerQuoter)
     {
+        // Some eight pieces for each thread, so that the threads end together, and none larger
+        // than the buffers may hold: the fewer bytes the buffers take, the fewer fresh pages
+        // the kernel must clear for them.
         const qsizetype overhead = writerQuoter.lineOverhead();
-        m_window = std::clamp(QuotationBudget / (overhead + 2), SmallestWindow, LargestWindow);
+        m_window =
+            std::clamp(text.size() / (8 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
+        m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (overhead + 2)));
         m_tasks = std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window);
+        m_wanted = int(std::min<qsizetype>(std::max(1, workers), m_tasks));
     }
 
     ~ParallelJob() { stopWorkers(); }
 
-    Result run(int workers)
+    Result run()
     {
-        workers = int(std::min<qsizetype>(workers, m_tasks));
         // Two pieces more than threads: a thread that finishes a piece finds the next one free
         // while the last ones are written.
-        m_slots = std::vector<Slot>(std::size_t(workers) + 2);
-        m_threads.reserve(std::size_t(workers));
-        for (int i = 0; i < workers; ++i) {
-            try {
-                m_threads.emplace_back([this] { work(); });
-            } catch (const std::system_error &) {
-                break; // fewer threads then; with none, the caller quotes without
-            }
-        }
-        if (m_threads.empty())
+        m_slots = std::vector<Slot>(std::size_t(m_wanted) + 2);
+        m_threads = std::vector<std::thread>(std::size_t(m_wanted));
+        startThread(0);
+        if (m_started == 0)
             return {Outcome::NoThreads};
         Result result = writeInOrder();
         stopWorkers();
@@ -169,8 +168,28 @@ private:
         }
     }
 
-    void work()
+    // Each thread starts the next one before it takes a piece, so that starting them (some tens
+    // of microseconds each) goes on while the first ones work.
+    void startThread(int index)
     {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (index >= m_wanted || m_stopping)
+                return;
+        }
+        try {
+            m_threads[std::size_t(index)] = std::thread([this, index] { work(index); });
+            const std::lock_guard lock(m_mutex);
+            m_started = std::max(m_started, index + 1);
+        } catch (const std::system_error &) {
+            const std::lock_guard lock(m_mutex);
+            m_wanted = index; // fewer threads then; with none, the caller quotes without
+        }
+    }
+
+    void work(int index)
+    {
+        startThread(index + 1);
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_stopping || m_next == m_tasks)
@@ -240,9 +259,16 @@ private:
             m_stopping = true;
         }
         m_changed.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
-        m_threads.clear();
+        // A thread has started the next one, if any, before it ends.
+        for (int i = 0;; ++i) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (i >= m_started)
+                    break;
+            }
+            m_threads[std::size_t(i)].join();
+        }
+        m_started = 0;
     }
 
     const QByteArrayView m_text;
@@ -253,6 +279,8 @@ private:
     Utf8PieceQuoter &m_writerQuoter;
     qsizetype m_window = LargestWindow;
     qsizetype m_tasks = 1;
+    int m_wanted = 1;  // threads to start
+    int m_started = 0; // threads started
 
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
@@ -272,13 +300,13 @@ ParallelQuotationResult quoteInParallel(QByteArrayView text, const QuoteOptions 
         Utf8PieceQuoter writerQuoter(options, rules);
         if (checkFirst) {
             const Result checked =
-                ParallelJob(text, options, rules, fd, Work::Check, writerQuoter).run(workers);
+                ParallelJob(text, options, rules, fd, Work::Check, workers, writerQuoter).run();
             if (checked.outcome != Outcome::Done)
                 return checked;
         }
-        return ParallelJob(text, options, rules, fd, checkFirst ? Work::Quote : Work::CheckAndQuote,
+        return ParallelJob(text, options, rules, fd, checkFirst ? Work::Quote : Work::CheckAndQuote, workers,
                            writerQuoter)
-            .run(workers);
+            .run();
     } catch (const std::bad_alloc &) {
         return {Outcome::NoMemory};
     }
