@@ -8,7 +8,6 @@
 #include "cli/filteroptions.h"
 #include "cli/inputfiles.h"
 #include "cli/parallelquotation.h"
-#include "cli/piecereader.h"
 #include "cli/standardstreams.h"
 #include "commandline/optionparser.h"
 #include "quoting/lineconversion.h"
@@ -312,6 +311,9 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
         return unfinished;
     };
 
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[InputPiece + 4]);
+    if (!buffer)
+        return notEnoughMemory();
     // What is held already goes a piece at a time too, so that each piece is checked and
     // quoted while it is in the processor's cache.
     QByteArrayView held = input.bytes();
@@ -326,44 +328,31 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
         if (lastHeld)
             break;
     }
-    // The rest is read on a thread of its own while the pieces before it are checked and
-    // quoted. The bytes of a character that a piece leaves unfinished go before the next one.
-    char unfinished[PieceReader::Headroom];
-    std::memcpy(unfinished, held.data(), size_t(carried));
+    std::memcpy(buffer.get(), held.data(), size_t(carried));
     const bool readOn = !input.atEnd();
     input.release();
-    std::unique_ptr<PieceReader> reader;
-    if (readOn) {
-        try {
-            reader = std::make_unique<PieceReader>(STDIN_FILENO, InputPiece);
-        } catch (const std::bad_alloc &) {
-            return withdraw(notEnoughMemory());
-        }
-    }
     while (readOn) {
-        const PieceReader::Piece piece = reader->next();
-        if (piece.size < 0)
-            return withdraw(readFailure(piece.error));
+        const qsizetype count = readFully(STDIN_FILENO, buffer.get() + carried, InputPiece);
+        if (count < 0)
+            return withdraw(readFailure(errno));
         // A short piece ends where the input ends. A terminal goes on after an end of input
         // (^D), so the filter must not read past the first end it sees.
-        const bool last = piece.size < InputPiece;
-        char *const start = piece.data - carried;
-        std::memcpy(start, unfinished, size_t(carried));
-        const qsizetype filled = carried + piece.size;
-        carried = take(QByteArrayView(start, filled), last);
+        const bool last = count < InputPiece;
+        const qsizetype filled = carried + count;
+        carried = take(QByteArrayView(buffer.get(), filled), last);
         if (carried < 0)
             return status;
         if (last)
             break;
-        std::memcpy(unfinished, start + filled - carried, size_t(carried));
+        std::memmove(buffer.get(), buffer.get() + filled - carried, size_t(carried));
     }
-    reader.reset();
     if (!stream->finish())
         return targetFailure(targetError);
     if (const int error = writer ? writer->finish() : 0)
         return targetFailure(error);
     stream.reset();
     writer.reset();
+    buffer.reset();
     if (route.straight)
         return closeStandardOutput();
 
