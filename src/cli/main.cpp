@@ -427,7 +427,9 @@ int main(int argc, char **argv)
     const PieceRoute route = pieceRoute();
     if (route.start)
         retractOnBusError(*route.start);
-    StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole);
+    // A large file that is quoted on several threads is brought into memory by them.
+    StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole,
+                        availableWorkers() >= 2 ? QuotedInParallelFrom : -1);
     if (!input.error() && !input.atEnd())
         return quoteInPieces(input, options, route);
     return quoteWhole(input, options, route);
