@@ -1,5 +1,6 @@
 // Line conversion with options taken from the input: the one-pass conversions on UTF-16 and
-// UTF-8, the streaming ones and the list-of-lines one must all give the same quotation, and
+// UTF-8, the streaming ones, the one a piece at a time cut after line ends and the
+// list-of-lines one must all give the same quotation, and
 // that quotation must be the one a plain reading of the rules builds.
 //
 // Input layout (fuzzinput.h reads it; a short input reads as zeros):
@@ -11,7 +12,8 @@
 //   bytes 4-5     SpaceWidth, the same
 //   bytes 6-7     style flags: bits 0-2 TagB, 3-5 TagI, 6-8 TagU, 9-11 TagS, by column
 //   bytes 8-9     which of the twelve attribute texts follow, bit i for TagData[i]
-//   byte 10       after how many pieces the streaming sink refuses more (0: never)
+//   byte 10       after how many pieces the streaming sink refuses more (0: never); also which
+//                 line ends cut the text into pieces quoted on their own
 //   then          the mark (unless bit 6), the rule text (unless bit 7), the line end text
 //                 (line end 3) and each attribute text named in bytes 8-9, every one a length
 //                 byte and that many bytes of UTF-8
@@ -258,6 +260,44 @@ void checkPieceStream(QByteArrayView utf8, const FuzzCase &c, const QByteArray &
     check(streamed == whole, "Utf8QuoteStream in pieces == quoteUtf8Text");
 }
 
+// The text cut just after line ends (some of them, picked by the refusal byte, with empty
+// pieces between some of them), each piece quoted on its own through Utf8PieceQuoter, into its
+// buffer and through a sink by turns.
+void checkLinePieces(QByteArrayView utf8, const FuzzCase &c, const QByteArray &whole)
+{
+    Utf8PieceQuoter quoter(c.options, c.rules);
+    QByteArray joined;
+    const unsigned pick = unsigned(c.stopAfterPieces);
+    int cuts = 0;
+    qsizetype start = 0;
+    auto put = [&](qsizetype end, bool last) {
+        const QByteArrayView piece = utf8.sliced(start, end - start);
+        const bool first = cuts == 0;
+        if (cuts % 2 == 0) {
+            joined += quoter.quote(piece, first, last);
+        } else {
+            check(quoter.quote(piece, first, last,
+                               [&joined](QByteArrayView part) {
+                                   joined += part;
+                                   return true;
+                               }),
+                  "the piece quoter's sink takes everything");
+        }
+        ++cuts;
+        start = end;
+    };
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const bool endsLine = utf8[i] == '\n' && (c.rules.LoneLfEndsLine || (i > 0 && utf8[i - 1] == '\r'));
+        if (!endsLine || ((pick >> (i % 8)) & 1) == 0)
+            continue;
+        put(i + 1, false);
+        if (pick & 0x80)
+            put(i + 1, false); // an empty piece
+    }
+    put(utf8.size(), true);
+    check(joined == whole, "Utf8PieceQuoter on pieces cut after line ends == quoteUtf8Text");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -285,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               "quoteUtf8Text == QuoteText(fromUtf8).toUtf8()");
         checkStreaming(c.text, c, utf8);
         checkPieceStream(c.text, c, utf8);
+        checkLinePieces(c.text, c, utf8);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/filteroptions.h"
 #include "cli/inputfiles.h"
+#include "cli/parallelquotation.h"
 #include "cli/standardstreams.h"
 #include "commandline/optionparser.h"
 #include "quoting/lineconversion.h"
@@ -132,10 +133,76 @@ int notEnoughMemory()
     return IoFailure;
 }
 
-int quoteWhole(const StandardInput &input, const QuoteOptions &options)
+// Where the quotation of input read a piece at a time goes before the whole input has proved
+// valid: a temporary file, or standard output itself when what is written there can be taken
+// back or is kept nowhere.
+struct PieceRoute
+{
+    bool straight = false;
+    std::optional<OutputStart> start; // where to cut standard output back to, when straight
+};
+
+PieceRoute pieceRoute()
+{
+    if (std::optional<OutputStart> start = retractableStart(STDOUT_FILENO))
+        return {true, start};
+    return {discardsWrites(STDOUT_FILENO), std::nullopt};
+}
+
+// Large texts held whole are checked and quoted on several threads, a piece each, unless
+// the threads cost more than they save.
+constexpr qsizetype QuotedInParallelFrom = 4 * 1024 * 1024;
+
+// Cuts standard output back to where the quotation began, where it can be; the status to
+// exit with.
+int withdrawn(const PieceRoute &route, bool written, int status)
+{
+    if (route.start && written) {
+        if (const int error = retract(STDOUT_FILENO, *route.start)) {
+            report(u"cannot remove the quotation begun on standard output: "_s + systemError(error));
+            return IoFailure;
+        }
+    }
+    return status;
+}
+
+// Nothing when no thread could be started: nothing was written then, and the text is still
+// to be quoted.
+std::optional<int> quoteWholeInParallel(QByteArrayView text, const QuoteOptions &options,
+                                        const PieceRoute &route)
+{
+    if (text.size() < QuotedInParallelFrom)
+        return std::nullopt;
+    const int workers = availableWorkers();
+    if (workers < 2)
+        return std::nullopt;
+    // Where standard output can take back what was written or keeps nothing, each piece is
+    // checked just before it is quoted; elsewhere the whole text is checked before the first
+    // byte goes out.
+    const ParallelQuotationResult result =
+        quoteInParallel(text, options, PosixTextFileRules, STDOUT_FILENO, workers, !route.straight);
+    using Outcome = ParallelQuotationResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::Done:
+        return closeStandardOutput();
+    case Outcome::NoThreads:
+        return std::nullopt;
+    case Outcome::Invalid:
+        return withdrawn(route, result.written, invalidInput(result.invalidAt));
+    case Outcome::NoMemory:
+        return withdrawn(route, result.written, notEnoughMemory());
+    case Outcome::WriteFailed:
+        break;
+    }
+    return writeFailure(result.error);
+}
+
+int quoteWhole(const StandardInput &input, const QuoteOptions &options, const PieceRoute &route)
 {
     if (input.error())
         return readFailure(input.error());
+    if (const std::optional<int> status = quoteWholeInParallel(input.bytes(), options, route))
+        return *status;
     if (const qsizetype bad = indexOfInvalidUtf8(input.bytes()); bad >= 0)
         return invalidInput(bad);
 
@@ -170,22 +237,6 @@ int quoteWhole(const StandardInput &input, const QuoteOptions &options)
     return closeStandardOutput();
 }
 
-// Where the quotation of input read a piece at a time goes before the whole input has proved
-// valid: a temporary file, or standard output itself when what is written there can be taken
-// back or is kept nowhere.
-struct PieceRoute
-{
-    bool straight = false;
-    std::optional<OutputStart> start; // where to cut standard output back to, when straight
-};
-
-PieceRoute pieceRoute()
-{
-    if (std::optional<OutputStart> start = retractableStart(STDOUT_FILENO))
-        return {true, start};
-    return {discardsWrites(STDOUT_FILENO), std::nullopt};
-}
-
 // Checks and quotes the input a piece at a time. Through a temporary file, the quotation is
 // copied to standard output once the whole input has proved valid; without one, the rest of
 // the input is read into memory instead. Written straight to standard output, it is cut off
@@ -196,7 +247,7 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     const int target = route.straight ? STDOUT_FILENO : openUnlinkedTemporaryFile(&folder);
     if (target < 0) {
         input.readRest(STDIN_FILENO);
-        return quoteWhole(input, options);
+        return quoteWhole(input, options, route);
     }
     auto targetFailure = [&route, &folder](int error) -> int {
         if (route.straight)
@@ -376,8 +427,10 @@ int main(int argc, char **argv)
     const PieceRoute route = pieceRoute();
     if (route.start)
         retractOnBusError(*route.start);
-    StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole);
+    // A large file that is quoted on several threads is brought into memory by them.
+    StandardInput input(STDIN_FILENO, route.straight ? InputPiece : InputHeldWhole,
+                        availableWorkers() >= 2 ? QuotedInParallelFrom : -1);
     if (!input.error() && !input.atEnd())
         return quoteInPieces(input, options, route);
-    return quoteWhole(input, options);
+    return quoteWhole(input, options, route);
 }

@@ -42,9 +42,9 @@ void adviseHugePages(char *buffer, qsizetype size)
 
 } // namespace
 
-StandardInput::StandardInput(int fd, qsizetype readLimit)
+StandardInput::StandardInput(int fd, qsizetype readLimit, qsizetype populatedUpTo)
 {
-    if (!map(fd))
+    if (!map(fd, populatedUpTo))
         read(fd, readLimit);
 }
 
@@ -62,7 +62,7 @@ void StandardInput::release()
     m_bytes = {};
 }
 
-bool StandardInput::map(int fd)
+bool StandardInput::map(int fd, qsizetype populatedUpTo)
 {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
@@ -76,7 +76,8 @@ bool StandardInput::map(int fd)
     const off_t mapStart = position - position % pageSize;
     const auto mapSize = static_cast<qsizetype>(status.st_size - mapStart);
     void *mapping =
-        mmap(nullptr, static_cast<size_t>(mapSize), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, mapStart);
+        mmap(nullptr, static_cast<size_t>(mapSize), PROT_READ,
+             MAP_PRIVATE | (populatedUpTo < 0 || mapSize <= populatedUpTo ? MAP_POPULATE : 0), fd, mapStart);
     if (mapping == MAP_FAILED)
         return false;
     // A file that is still growing is read instead, to its real end.

@@ -20,8 +20,10 @@ class StandardInput
 {
 public:
     // Input that is read, not mapped, stops after readLimit bytes when one is given; atEnd()
-    // then tells whether the descriptor has more.
-    explicit StandardInput(int fd, qsizetype readLimit = -1);
+    // then tells whether the descriptor has more. A mapped file's pages are all brought in at
+    // once, unless it is larger than populatedUpTo (when one is given): the threads that read
+    // it then bring them in side by side as they go.
+    explicit StandardInput(int fd, qsizetype readLimit = -1, qsizetype populatedUpTo = -1);
     ~StandardInput();
     StandardInput(const StandardInput &) = delete;
     StandardInput &operator=(const StandardInput &) = delete;
@@ -35,7 +37,7 @@ public:
     void release();
 
 private:
-    bool map(int fd);
+    bool map(int fd, qsizetype populatedUpTo);
     void read(int fd, qsizetype readLimit);
     void readMore(int fd, qsizetype readLimit);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -291,7 +292,8 @@ inline void copyUnits(Char *out, const Char *from, qsizetype count, qsizetype re
 // Writes the quotation of text to out, which offers put(pointer, count) and
 // reserveLine(count), the latter called before each line with that line's size.
 template<typename Char, typename Output>
-void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules, Output &out)
+void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreakRules rules, Output &out,
+           bool ruleBefore = true, bool ruleAfter = true)
 {
     using E = Encoding<Char>;
     // Between two lines stand the end of one and the start of the next: one piece.
@@ -300,7 +302,8 @@ void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreak
     const Piece<Char> joint(frame.suffix + frame.prefix);
     const Char *const textEnd = text + size;
 
-    out.put(E::data(frame.ruleLine), frame.ruleLine.size());
+    if (ruleBefore)
+        out.put(E::data(frame.ruleLine), frame.ruleLine.size());
     bool first = true;
     forEachLine(text, size, rules, [&](const Char *begin, const Char *end) {
         if (frame.packed)
@@ -312,7 +315,8 @@ void quote(const Char *text, qsizetype size, const Frame<Char> &frame, LineBreak
     });
     if (!first)
         out.putPiece(suffix);
-    out.put(E::data(frame.ruleLine), frame.ruleLine.size());
+    if (ruleAfter)
+        out.put(E::data(frame.ruleLine), frame.ruleLine.size());
 }
 
 // The lines of a text by the rules, and the code units their line ends take.
@@ -489,6 +493,53 @@ private:
     bool m_ok = true;
 };
 
+// Output into a buffer of its own that grows as needed and is used again for the next text.
+class BufferOutput
+{
+public:
+    void clear() { m_used = 0; }
+    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_used); }
+
+    void reserveLine(qsizetype count) { ensure(count); }
+    void put(const char *from, qsizetype count)
+    {
+        if (count <= 0)
+            return;
+        ensure(count);
+        std::memcpy(m_data.get() + m_used, from, static_cast<std::size_t>(count));
+        m_used += count;
+    }
+    void putPiece(const Piece<char> &piece)
+    {
+        ensure(piece.size());
+        copyUnits(m_data.get() + m_used, piece.data(), piece.size(), piece.readableBytes());
+        m_used += piece.size();
+    }
+    void putText(const char *from, qsizetype count, const char *textEnd)
+    {
+        ensure(count);
+        copyUnits(m_data.get() + m_used, from, count, textEnd - from);
+        m_used += count;
+    }
+    // Makes room for at least count bytes more, keeping what is held.
+    void ensure(qsizetype count)
+    {
+        if (m_used + count + SlackBytes <= m_capacity)
+            return;
+        const qsizetype capacity = std::max(2 * m_capacity, m_used + count + SlackBytes);
+        auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        if (m_used > 0)
+            std::memcpy(data.get(), m_data.get(), static_cast<std::size_t>(m_used));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+};
+
 template<typename Char>
 typename Encoding<Char>::String quoteToString(const Char *text, qsizetype size, const QuoteOptions &options,
                                               LineBreakRules rules)
@@ -562,6 +613,55 @@ bool quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRu
     SinkOutput out(sink);
     quote(utf8.data(), utf8.size(), frame, rules, out);
     return out.finish();
+}
+
+struct Utf8PieceQuoter::State
+{
+    State(const QuoteOptions &options, LineBreakRules lineRules)
+        : frame(options)
+        , rules(lineRules)
+    {}
+
+    const Frame<char> frame;
+    const LineBreakRules rules;
+    BufferOutput out;
+};
+
+Utf8PieceQuoter::Utf8PieceQuoter(const QuoteOptions &options, LineBreakRules rules)
+    : m_state(std::make_unique<State>(options, rules))
+{}
+
+Utf8PieceQuoter::~Utf8PieceQuoter() = default;
+
+QByteArrayView Utf8PieceQuoter::quote(QByteArrayView piece, bool first, bool last)
+{
+    State &state = *m_state;
+    // A piece that the text goes on after ends with a line end, which closes its last line
+    // instead of starting an empty one: the next piece starts the next line.
+    LineBreakRules rules = state.rules;
+    if (!last)
+        rules.FinalBreakEndsText = true;
+    state.out.clear();
+    state.out.ensure(piece.size() + piece.size() / 4 + 2 * state.frame.ruleLine.size());
+    pelko::quote(piece.data(), piece.size(), state.frame, rules, state.out, first, last);
+    return state.out.bytes();
+}
+
+bool Utf8PieceQuoter::quote(QByteArrayView piece, bool first, bool last,
+                            const std::function<bool(QByteArrayView)> &sink)
+{
+    const State &state = *m_state;
+    LineBreakRules rules = state.rules;
+    if (!last)
+        rules.FinalBreakEndsText = true;
+    SinkOutput out(sink);
+    pelko::quote(piece.data(), piece.size(), state.frame, rules, out, first, last);
+    return out.finish();
+}
+
+qsizetype Utf8PieceQuoter::lineOverhead() const
+{
+    return m_state->frame.prefix.size() + m_state->frame.suffix.size();
 }
 
 struct Utf8QuoteStream::State

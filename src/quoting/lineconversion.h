@@ -60,6 +60,34 @@ QByteArray quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineB
 bool quoteUtf8Text(QByteArrayView utf8, const QuoteOptions &options, LineBreakRules rules,
                    const std::function<bool(QByteArrayView)> &sink);
 
+// The same conversion on UTF-8 text cut into pieces just after line ends, each piece quoted on
+// its own (on several threads at once, say): the quotations of the pieces, put one after the
+// other in the text's order, are exactly what quoteUtf8Text gives for the whole text. Every
+// piece but the last must end with an LF that ends a line by the rules (any LF when they let a
+// lone LF end a line, else the LF of a CR LF); pieces may be empty. The rule line above the
+// text belongs to the first piece, the one below it and the end of the last line to the last.
+class Utf8PieceQuoter
+{
+public:
+    Utf8PieceQuoter(const QuoteOptions &options, LineBreakRules rules);
+    ~Utf8PieceQuoter();
+    Utf8PieceQuoter(const Utf8PieceQuoter &) = delete;
+    Utf8PieceQuoter &operator=(const Utf8PieceQuoter &) = delete;
+
+    // The quotation of piece, valid until the next call; the buffer that holds it is kept for
+    // the next piece. Throws std::bad_alloc when it cannot grow.
+    QByteArrayView quote(QByteArrayView piece, bool first, bool last);
+    // The same handed to sink in pieces of about a quarter megabyte, a line longer than that
+    // as it is; false as soon as sink returns false.
+    bool quote(QByteArrayView piece, bool first, bool last, const std::function<bool(QByteArrayView)> &sink);
+    // The bytes that each line adds to its text (mark, decoration, line end).
+    qsizetype lineOverhead() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // The same conversion on UTF-8 text that arrives in pieces, for texts too large to be held
 // whole: the pieces written one after the other give exactly what quoteUtf8Text gives for
 // their concatenation. Every piece must end where a character ends; a line, a CR LF or the

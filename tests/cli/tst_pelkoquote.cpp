@@ -31,6 +31,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class Feed { Pipe, File };
+// Where standard output goes: a pipe, a file that is appended to, a file written in its middle
+// (where nothing can be taken back), /dev/null.
+enum class Sink { Pipe, AppendedFile, FileMiddle, Null };
 
 struct FilterRun
 {
@@ -75,6 +78,7 @@ QByteArray mixedText(qsizetype size)
 } // namespace
 
 Q_DECLARE_METATYPE(Feed)
+Q_DECLARE_METATYPE(Sink)
 
 class TestPelkoQuote : public QObject
 {
@@ -101,6 +105,8 @@ private slots:
     void charactersPassUnchanged();
     void largeInput_data();
     void largeInput();
+    void largeFileOnEveryOutput_data();
+    void largeFileOnEveryOutput();
     void inputBeyondWhatIsHeld_data();
     void inputBeyondWhatIsHeld();
     void appendsBeyondWhatIsHeld();
@@ -728,6 +734,133 @@ void TestPelkoQuote::largeInput()
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.size(), expected.size());
         QVERIFY(result.out == expected);
+    }
+}
+
+void TestPelkoQuote::largeFileOnEveryOutput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("badAt"); // -1: valid input
+    QTest::addColumn<Sink>("sink");
+
+    // A file of several megabytes is checked and quoted in pieces cut just after LFs, on
+    // several threads where the machine has them. A bad byte in a late piece must be reported
+    // at its exact offset, with nothing written where nothing can be taken back and the output
+    // file cut back where it can.
+    const QByteArray mixed = mixedText(12 * 1000 * 1000);
+    auto withBadByteAfterLine = [&mixed](qsizetype near) {
+        const qsizetype at = mixed.indexOf('\n', near) + 1;
+        return std::pair{QByteArray(mixed).insert(at, "\xE3\x81\x28"), at};
+    };
+    QByteArray crLf = mixed;
+    crLf.replace("\n", "\r\n");
+    // Lone CRs just before LFs, so that the piece borders meet CR LF, CR CR LF and empty lines.
+    QByteArray crs;
+    for (int i = 0; i < 600 * 1000; ++i)
+        crs += QByteArray(i % 17, 'c') + QByteArray("\r\r\n\n\r", 1 + i % 5) + '\n';
+    const QByteArray oneLine(9 * 1000 * 1000, 'x');
+    // A character cut short at the very end, after a line of many megabytes.
+    const QByteArray lineCutShort = QByteArray("a\n") + QByteArray(9 * 1000 * 1000, 'y') + "\xF0\x9F\x98";
+
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        qsizetype badAt;
+    };
+    const auto late = withBadByteAfterLine(mixed.size() - 200 * 1000);
+    const auto middle = withBadByteAfterLine(mixed.size() / 2);
+    const auto twoBad = [&] {
+        auto [text, at] = withBadByteAfterLine(mixed.size() / 3);
+        text.insert(text.indexOf('\n', 2 * mixed.size() / 3) + 1, "\xFF");
+        return std::pair{text, at};
+    }();
+    const Case cases[] = {
+        {"mixed", mixed, -1},
+        {"CR LF", crLf, -1},
+        {"lone CRs and empty lines", crs, -1},
+        {"one line of 9 MB", oneLine, -1},
+        {"a bad byte in a late piece", late.first, late.second},
+        {"a bad byte in the middle", middle.first, middle.second},
+        {"two bad bytes, the first counts", twoBad.first, twoBad.second},
+        {"a character cut short after a line of 9 MB", lineCutShort, lineCutShort.size() - 3},
+    };
+    const std::pair<const char *, Sink> sinks[] = {{"pipe", Sink::Pipe},
+                                                   {"appended file", Sink::AppendedFile},
+                                                   {"file written in its middle", Sink::FileMiddle},
+                                                   {"/dev/null", Sink::Null}};
+    for (const Case &c : cases) {
+        for (const auto &[sinkName, sink] : sinks)
+            QTest::addRow("%s, to a %s", c.name, sinkName) << c.input << c.badAt << sink;
+    }
+}
+
+void TestPelkoQuote::largeFileOnEveryOutput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, badAt);
+    QFETCH(Sink, sink);
+
+    const QByteArray earlier = "earlier\n";
+    const QString path = m_home->filePath(u"out"_s);
+    QVERIFY(test::writeBytes(path, earlier));
+    int fd = -1;
+    if (sink == Sink::AppendedFile || sink == Sink::FileMiddle) {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    (sink == Sink::AppendedFile ? O_WRONLY | O_APPEND : O_WRONLY) | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        if (sink == Sink::FileMiddle)
+            QCOMPARE(::lseek(fd, 4, SEEK_SET), off_t(4));
+    }
+    const off_t startOffset = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    const FilterRun result = run({u"--mark=>"_s, u"--no-rule"_s, u"--style=0"_s, u"--no-html"_s}, input,
+                                 Feed::File, [fd, sink](QProcess &process) {
+                                     if (sink == Sink::Null)
+                                         process.setStandardOutputFile(QProcess::nullDevice());
+                                     else if (fd >= 0)
+                                         process.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
+                                 });
+    const off_t endOffset = fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    if (fd >= 0)
+        ::close(fd);
+    const QByteArray after = test::fileBytes(path);
+
+    QVERIFY(result.normalExit);
+    if (badAt >= 0) {
+        QCOMPARE(result.err, "pelko-quote: standard input is not valid UTF-8 at byte " +
+                                 QByteArray::number(badAt) + '\n');
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(after, earlier);
+        QCOMPARE(endOffset, startOffset);
+        return;
+    }
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray expected = quotedByLines(QByteArray(input).replace("\r\n", "\n").replace('\r', '\n'));
+    switch (sink) {
+    case Sink::Pipe: {
+        QCOMPARE(result.out.size(), expected.size());
+        QVERIFY(result.out == expected);
+        // The frame comes once, around the whole text, whichever pieces it was cut into.
+        const FilterRun framed =
+            run({u"--mark=>"_s, u"--rule=-"_s, u"--rule-width=3"_s, u"--style=0"_s, u"--no-html"_s}, input,
+                Feed::File);
+        QCOMPARE(framed.exitCode, 0);
+        QVERIFY(framed.out == "---\n" + expected + "---\n");
+        break;
+    }
+    case Sink::AppendedFile:
+        QCOMPARE(after.size(), earlier.size() + expected.size());
+        QVERIFY(after == earlier + expected);
+        break;
+    case Sink::FileMiddle:
+        QCOMPARE(after.size(), 4 + expected.size());
+        QVERIFY(after == earlier.left(4) + expected);
+        break;
+    case Sink::Null:
+        QCOMPARE(result.out, QByteArray());
+        break;
     }
 }
 

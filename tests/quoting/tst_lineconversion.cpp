@@ -31,6 +31,9 @@ private slots:
     void streamingEqualsWhole_data();
     void streamingEqualsWhole();
     void streamingStopsWhenTheSinkFails();
+    void piecesEqualWholeOnRandomInput();
+    void piecesEqualWhole_data();
+    void piecesEqualWhole();
     void resultHoldsLittleSpareRoom_data();
     void resultHoldsLittleSpareRoom();
     void packingGivesBackLargeRemovals();
@@ -467,6 +470,136 @@ void TestLineConversion::streamingEqualsWhole()
     int pieces = 0;
     QCOMPARE(quoteThroughSink(input, o, &pieces), quoteUtf8Text(input, o, PosixTextFileRules));
     QVERIFY2(pieces >= minimumPieces, qPrintable(QString::number(pieces)));
+}
+
+namespace {
+
+// The quotation of text cut just before each of the offsets in cuts (ascending; equal offsets
+// make empty pieces), each piece quoted on its own and the results joined.
+QByteArray quoteCutText(Utf8PieceQuoter &quoter, QByteArrayView text, const QList<qsizetype> &cuts)
+{
+    QByteArray joined;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= cuts.size(); ++i) {
+        const qsizetype to = i < cuts.size() ? cuts[i] : text.size();
+        joined += quoter.quote(text.sliced(from, to - from), i == 0, i == cuts.size());
+        from = to;
+    }
+    return joined;
+}
+
+// The offsets just after every LF that ends a line by the rules.
+QList<qsizetype> possibleCuts(QByteArrayView text, LineBreakRules rules)
+{
+    QList<qsizetype> cuts;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (rules.LoneLfEndsLine || (i > 0 && text[i - 1] == '\r')))
+            cuts.append(i + 1);
+    }
+    return cuts;
+}
+
+} // namespace
+
+void TestLineConversion::piecesEqualWholeOnRandomInput()
+{
+    RandomCase random(22);
+    QRandomGenerator choices(2212);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text = random.text().toUtf8();
+        if (choices.bounded(8) == 0)
+            text.prepend("\xEF\xBB\xBF"); // a byte-order mark is text like any other
+        const QuoteOptions options = random.options();
+        const LineBreakRules rules = random.rules();
+        // Some of the possible cuts, some of them twice (an empty piece between).
+        QList<qsizetype> cuts;
+        for (const qsizetype cut : possibleCuts(text, rules)) {
+            const quint32 pick = choices.bounded(6);
+            if (pick < 3)
+                cuts.append(cut);
+            if (pick == 0)
+                cuts.append(cut);
+        }
+        if (choices.bounded(10) == 0)
+            cuts.prepend(0);
+        if (choices.bounded(10) == 0 && !cuts.isEmpty() && cuts.last() == text.size())
+            cuts.append(text.size());
+        Utf8PieceQuoter quoter(options, rules);
+        const QByteArray pieces = quoteCutText(quoter, text, cuts);
+        if (pieces != quoteUtf8Text(text, options, rules)) {
+            QStringList at;
+            for (const qsizetype cut : std::as_const(cuts))
+                at.append(QString::number(cut));
+            QFAIL(qPrintable(u"pieces cut at "_s + at.join(u',') + u" differ with rules "_s +
+                             QString::number(rules.LoneLfEndsLine) +
+                             QString::number(rules.FinalBreakEndsText) + u" for "_s +
+                             QString::fromLatin1(text.toPercentEncoding())));
+        }
+    }
+}
+
+void TestLineConversion::piecesEqualWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qsizetype>>("cuts");
+
+    QTest::newRow("no cut") << QByteArray("a\nb") << QList<qsizetype>{};
+    QTest::newRow("empty text, one empty piece") << QByteArray() << QList<qsizetype>{};
+    QTest::newRow("empty text, two empty pieces") << QByteArray() << QList<qsizetype>{0};
+    QTest::newRow("final line end ends the first piece") << QByteArray("a\n") << QList<qsizetype>{2};
+    QTest::newRow("final CR LF ends the first piece") << QByteArray("a\r\n") << QList<qsizetype>{3};
+    QTest::newRow("without a final line end") << QByteArray("a\nb\nc") << QList<qsizetype>{2, 4};
+    QTest::newRow("empty pieces between") << QByteArray("a\n\nb\n") << QList<qsizetype>{0, 2, 2, 3, 3};
+    QTest::newRow("empty lines at the cuts") << QByteArray("\n\n\n") << QList<qsizetype>{1, 2, 3};
+    QTest::newRow("lone CR before the cut") << QByteArray("a\r\rb\n\rc") << QList<qsizetype>{5};
+    QTest::newRow("CR LF and lone LF") << QByteArray("a\r\nb\nc\r\n") << QList<qsizetype>{3, 5};
+    QTest::newRow("byte-order mark in the first piece")
+        << QByteArray("\xEF\xBB\xBF a\n  b\n") << QList<qsizetype>{6};
+    QTest::newRow("blanks that packing removes after the cut")
+        << QByteArray("x\n \xE3\x80\x80 y\n\xE3\x80\x80\n") << QList<qsizetype>{2, 9};
+    QTest::newRow("long line in the middle")
+        << QByteArray("a\n") + QByteArray(300 * 1024, 'y') + QByteArray("\nb")
+        << QList<qsizetype>{2, 2 + 300 * 1024 + 1};
+}
+
+void TestLineConversion::piecesEqualWhole()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qsizetype>, cuts);
+
+    // Every frame that differs: rules with decoration, packed styles, each way of ending lines.
+    for (const bool decorate : {false, true}) {
+        for (const LineStyle style : {LineStyle::Plain, LineStyle::TabPacked, LineStyle::SpacePacked}) {
+            for (const LineBreakRules rules : {PlatformTextRules, PosixTextFileRules}) {
+                QuoteOptions o;
+                o.Mark = u"＞"_s;
+                o.Line = u"-"_s;
+                o.LineWidth = 3;
+                o.SpaceWidth = 2;
+                o.Style = style;
+                o.Decorate = decorate;
+                o.Tags.TagData[int(TagColumn::QuoteMark)] = u"red"_s;
+                o.Tags.TagB[int(TagColumn::RuleLine)] = true;
+                o.LineEnd = u"<br>\n"_s;
+                Utf8PieceQuoter quoter(o, rules);
+                const QByteArray whole = quoteUtf8Text(text, o, rules);
+                QCOMPARE(quoteCutText(quoter, text, cuts), whole);
+                // The same through a sink, as a very long piece is written.
+                QByteArray streamed;
+                qsizetype from = 0;
+                for (qsizetype i = 0; i <= cuts.size(); ++i) {
+                    const qsizetype to = i < cuts.size() ? cuts[i] : text.size();
+                    QVERIFY(quoter.quote(text.sliced(from, to - from), i == 0, i == cuts.size(),
+                                         [&streamed](QByteArrayView part) {
+                                             streamed += part;
+                                             return true;
+                                         }));
+                    from = to;
+                }
+                QCOMPARE(streamed, whole);
+            }
+        }
+    }
 }
 
 void TestLineConversion::streamingStopsWhenTheSinkFails()
