@@ -42,6 +42,50 @@ int remainingMs(const QDeadlineTimer &deadline)
     return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
 }
 
+// The address of a socket file in folder. A socket address holds little more than a hundred
+// bytes; a file whose path is longer is reached through a descriptor of its folder in /proc,
+// which the kernel follows as it does the folder itself.
+struct LocalAddress
+{
+    LocalAddress(const QString &folder, const QString &fileName)
+    {
+        address.sun_family = AF_UNIX;
+        if (take(QFile::encodeName(folder + u'/' + fileName)))
+            return;
+        folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            error = errno;
+            return;
+        }
+        if (!take("/proc/self/fd/" + QByteArray::number(folderFd) + '/' + QFile::encodeName(fileName)))
+            error = ENAMETOOLONG;
+    }
+    ~LocalAddress()
+    {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    LocalAddress(const LocalAddress &) = delete;
+    LocalAddress &operator=(const LocalAddress &) = delete;
+
+    bool isValid() const { return error == 0; }
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
+
+    sockaddr_un address{};
+    // Held open while the address is used.
+    int folderFd = -1;
+    int error = 0;
+
+private:
+    bool take(const QByteArray &path)
+    {
+        if (path.size() >= qsizetype(sizeof address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        return true;
+    }
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &name, const QString &folder, QObject *parent)
@@ -66,7 +110,36 @@ QString SingleInstance::lockFileName() const
 
 QString SingleInstance::serverName() const
 {
-    return m_folder + u'/' + m_name + QStringLiteral(".socket");
+    return m_folder + u'/' + socketFileName();
+}
+
+QString SingleInstance::socketFileName() const
+{
+    return m_name + QStringLiteral(".socket");
+}
+
+bool SingleInstance::connectToRunningCopy(QLocalSocket &socket, const QDeadlineTimer &deadline) const
+{
+    const LocalAddress address(m_folder, socketFileName());
+    if (!address.isValid())
+        return false;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, address.get(), sizeof address.address) == 0) {
+            if (socket.setSocketDescriptor(fd))
+                return true;
+            ::close(fd);
+            return false;
+        }
+        const int error = errno;
+        ::close(fd);
+        // EAGAIN: the queue is full, the running copy has not taken the earlier clients yet.
+        if ((error != EAGAIN && error != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
 }
 
 QByteArray SingleInstance::activateMessage()
@@ -108,11 +181,7 @@ SingleInstance::Reply SingleInstance::send(const QByteArray &message, int connec
     Reply reply;
     const QDeadlineTimer connectDeadline(connectTimeoutMs);
     QLocalSocket socket;
-    for (;;) {
-        socket.connectToServer(serverName());
-        if (socket.waitForConnected(remainingMs(connectDeadline)))
-            break;
-        socket.abort();
+    while (!connectToRunningCopy(socket, connectDeadline)) {
         if (connectDeadline.hasExpired())
             return reply;
         QThread::msleep(RetryMs);
@@ -172,8 +241,7 @@ SingleInstance::Role SingleInstance::askRunningCopy(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(remainingMs(deadline)))
+    if (!connectToRunningCopy(socket, deadline))
         return Role::Unanswered;
     socket.write(activateMessage());
     if (!socket.waitForBytesWritten(remainingMs(deadline)))
@@ -189,13 +257,12 @@ bool SingleInstance::listen()
 {
     closeListener();
     const QByteArray path = QFile::encodeName(serverName());
-    sockaddr_un address{};
-    if (path.size() >= qsizetype(sizeof address.sun_path)) {
-        m_problem = QStringLiteral("cannot listen on %1: the name is too long").arg(serverName());
+    const LocalAddress address(m_folder, socketFileName());
+    if (!address.isValid()) {
+        m_problem = QStringLiteral("cannot listen on %1: %2")
+                        .arg(serverName(), QString::fromLocal8Bit(std::strerror(address.error)));
         return false;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     auto failed = [this](const char *step, int fd) {
         m_problem =
             QStringLiteral("cannot listen on %1: %2 failed (%3)")
@@ -210,7 +277,7 @@ bool SingleInstance::listen()
     // A socket file left by a copy that crashed would make bind() fail. We hold the lock, so
     // no running copy owns it.
     ::unlink(path.constData());
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+    if (::bind(fd, address.get(), sizeof address.address) != 0)
         return failed("bind", fd);
     // Nobody but the user may talk to the running copy. Nobody can connect before listen().
     if (::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {

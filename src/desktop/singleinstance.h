@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QDeadlineTimer;
 class QLocalSocket;
 class QLockFile;
 class QSocketNotifier;
@@ -109,6 +110,10 @@ private:
     void acceptClients();
     void pauseAccepting();
     Role askRunningCopy(int timeoutMs);
+    QString socketFileName() const;
+    // Connects socket to the running copy, also through a folder whose path is too long for a
+    // socket address; false when nobody listens there by the deadline.
+    bool connectToRunningCopy(QLocalSocket &socket, const QDeadlineTimer &deadline) const;
     void serve(QLocalSocket *socket);
 
     QString m_folder;

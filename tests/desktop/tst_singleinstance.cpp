@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -204,6 +205,8 @@ private slots:
     void takesOverFromACopyThatEnds();
     void otherMessagesDoNothing();
     void unguardedWithoutFolder();
+    void longFolderPath_data();
+    void longFolderPath();
     void quoteRequestIsAnsweredWhenDone();
     void quoteAnswerToAClientThatHasGone();
     void askingWithNobodyListening();
@@ -554,6 +557,58 @@ void TestSingleInstance::unguardedWithoutFolder()
     SingleInstance instance(AppId, m_folder + u"/missing"_s);
     QCOMPARE(instance.start(500), SingleInstance::Role::Unguarded);
     QVERIFY(!instance.problem().isEmpty());
+}
+
+void TestSingleInstance::longFolderPath_data()
+{
+    QTest::addColumn<int>("length");
+    // The socket file's path in bytes. A socket address holds 108 bytes with the terminator.
+    QTest::newRow("longest path an address holds") << 107;
+    QTest::newRow("one byte past what an address holds") << 108;
+    QTest::newRow("far past what an address holds") << 300;
+}
+
+void TestSingleInstance::longFolderPath()
+{
+    QFETCH(int, length);
+    const QString fileName = AppId + u".socket"_s;
+    // Folders below the temporary one, so that FOLDER/NAME.socket is length bytes long.
+    QString folder = m_folder;
+    const qsizetype wanted = length - 1 - fileName.size();
+    if (folder.size() + 2 > wanted)
+        QSKIP("the temporary folder's path is longer than this case needs");
+    while (folder.size() < wanted) {
+        const qsizetype room = wanted - folder.size() - 1;
+        // A name longer than 100 would leave less than the 2 the next one needs.
+        const qsizetype piece = room > 200 ? 100 : room;
+        folder += u'/' + QString(piece, u'd');
+        QVERIFY(QDir().mkdir(folder));
+    }
+    m_folder = folder;
+
+    QString socketFile;
+    {
+        SingleInstance first(AppId, m_folder);
+        socketFile = first.serverName();
+        QCOMPARE(QFile::encodeName(socketFile).size(), length);
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+        connect(&first, &SingleInstance::quoteRequested, this,
+                [](const SingleInstance::Answer &answer) { answer("quoted"); });
+        QCOMPARE(first.start(), SingleInstance::Role::Primary);
+        QCOMPARE(first.problem(), QString());
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(socketFile).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+
+        const auto [role, status] = runOther();
+        QCOMPARE(role, "secondary");
+        QCOMPARE(status, 0);
+        QTRY_COMPARE(activated.size(), 1);
+        QCOMPARE(runAsker(2000, 5000), "running\nanswered quoted");
+    }
+    QVERIFY(!QFileInfo::exists(socketFile));
 }
 
 void TestSingleInstance::quoteRequestIsAnsweredWhenDone()
