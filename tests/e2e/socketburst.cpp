@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -46,10 +47,28 @@ int main(int argc, char **argv)
     const char *path = argv[1];
     const long count = std::strtol(argv[2], nullptr, 10);
     const long holdMs = std::strtol(argv[3], nullptr, 10);
-    sockaddr_un address{};
-    if (count <= 0 || holdMs < 0 || std::strlen(path) >= sizeof(address.sun_path)) {
+    if (count <= 0 || holdMs < 0) {
         std::fprintf(stderr, "%s: bad arguments\n", argv[0]);
         return 1;
+    }
+    // A path too long for a socket address is reached through a descriptor of its folder, as
+    // Pelko itself reaches it.
+    sockaddr_un address{};
+    std::string reachable = path;
+    if (reachable.size() >= sizeof(address.sun_path)) {
+        const std::string::size_type slash = reachable.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : reachable.substr(0, slash);
+        const std::string name = slash == std::string::npos ? "/" + reachable : reachable.substr(slash);
+        const int folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            std::perror(folder.c_str());
+            return 1;
+        }
+        reachable = "/proc/self/fd/" + std::to_string(folderFd) + name;
+        if (reachable.size() >= sizeof(address.sun_path)) {
+            std::fprintf(stderr, "%s: the socket's name is too long\n", argv[0]);
+            return 1;
+        }
     }
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
@@ -59,7 +78,7 @@ int main(int argc, char **argv)
         return 1;
     }
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path, std::strlen(path));
+    std::memcpy(address.sun_path, reachable.data(), reachable.size());
 
     std::vector<int> sockets;
     long refused = 0;
