@@ -50,23 +50,20 @@ int openRegularFile(const QString &file, QString *problem)
     return fd;
 }
 
-FileState readFileState(const QString &file)
+namespace {
+
+// The contents of a regular file opened for reading, into state; the descriptor stays open.
+void readContents(int fd, FileState &state)
 {
-    FileState state;
-    const int fd = openRegularFile(file, &state.problem);
-    if (fd < 0)
-        return state;
     QFile in;
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         state.problem = in.errorString();
-        return state;
+        return;
     }
     const auto tooLarge = [&] {
         state.contents.clear();
         state.tooLarge = true;
         state.problem = u"Larger than %1 KiB: not a settings file"_s.arg(maxFileSize / 1024);
-        return state;
     };
     // The size first, so that a huge file is never read into memory. A file that grows while it
     // is read, or that tells no size (as files under /proc), is read up to one byte past the
@@ -84,11 +81,28 @@ FileState readFileState(const QString &file)
     if (in.error() != QFileDevice::NoError) {
         state.contents.clear();
         state.problem = in.errorString();
-        return state;
+        return;
     }
     if (state.contents.size() > maxFileSize)
         return tooLarge();
     state.readable = true;
+}
+
+} // namespace
+
+FileState readFileState(const QString &file, int *readThrough)
+{
+    FileState state;
+    if (readThrough)
+        *readThrough = -1;
+    const int fd = openRegularFile(file, &state.problem);
+    if (fd < 0)
+        return state;
+    readContents(fd, state);
+    if (readThrough && state.readable)
+        *readThrough = fd;
+    else
+        ::close(fd);
     return state;
 }
 
