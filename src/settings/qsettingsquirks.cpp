@@ -20,15 +20,35 @@ namespace pelko::qsettingsquirks {
 using namespace Qt::StringLiterals;
 
 // A key as QSettings files it: no leading, trailing or doubled slashes.
+namespace {
+
+bool isNormalKey(QStringView key)
+{
+    if (key.isEmpty())
+        return true;
+    if (key.front() == u'/' || key.back() == u'/')
+        return false;
+    for (qsizetype i = 1; i < key.size(); ++i) {
+        if (key[i] == u'/' && key[i - 1] == u'/')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString normalizedKey(const QString &key)
 {
-    if (!key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(u"//"))
+    if (isNormalKey(key))
         return key;
     return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 
 QString entryPath(const QString &section, const QString &key)
 {
+    // Every reader asks for a section and a key of the settings table, whose path is normal.
+    if (!section.isEmpty() && !key.isEmpty() && isNormalKey(section) && isNormalKey(key))
+        return section + u'/' + key;
     return normalizedKey(section + u'/' + key);
 }
 
@@ -176,11 +196,11 @@ QString freshDescriptorName(int descriptor, const struct stat &file)
         named.st_ino != file.st_ino)
         return QString();
     static QMutex mutex;
-    static QSet<QString> given;
+    static QList<int> given;
     const QMutexLocker locker(&mutex);
-    if (given.contains(name))
+    if (given.contains(descriptor))
         return QString();
-    given.insert(name);
+    given.append(descriptor);
     return name;
 }
 
@@ -351,9 +371,7 @@ QString whyUnreadable(const QByteArray &contents, int source)
         return u"Not a text file (it holds NUL bytes)"_s;
     // Another encoding, such as Shift_JIS from an editor: QSettings would read each such
     // character as U+FFFD and save that.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(contents);
-    if (utf8.hasError())
+    if (!QByteArrayView(contents).isValidUtf8())
         return u"Not UTF-8 text"_s;
     if (!qsettingsReadsEveryLine(contents, source))
         return u"Not a settings file (a line is neither a section, a setting nor a comment)"_s;
