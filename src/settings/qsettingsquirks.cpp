@@ -386,6 +386,8 @@ bool cannotBeRead(const QByteArray &contents, int source)
 std::optional<FileEntries> readEntries(const QByteArray &contents)
 {
     FileEntries entries;
+    if (contents.isEmpty())
+        return entries; // what QSettings reads of an empty file
     if (keptReading && keptReading->contents == contents) {
         entries.values = std::move(keptReading->values);
         keptReading.reset();
