@@ -19,7 +19,6 @@ namespace pelko::qsettingsquirks {
 
 using namespace Qt::StringLiterals;
 
-// A key as QSettings files it: no leading, trailing or doubled slashes.
 namespace {
 
 bool isNormalKey(QStringView key)
@@ -37,6 +36,7 @@ bool isNormalKey(QStringView key)
 
 } // namespace
 
+// A key as QSettings files it: no leading, trailing or doubled slashes.
 QString normalizedKey(const QString &key)
 {
     if (isNormalKey(key))
