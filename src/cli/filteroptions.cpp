@@ -298,6 +298,9 @@ QStringList asciiLineStyleNames()
 ParsedArguments parseFilterArguments(const QStringList &arguments)
 {
     ParsedArguments parsed;
+    // The option table is built on first use; a run without arguments has no use for it.
+    if (arguments.isEmpty())
+        return parsed;
     FilterArguments &result = parsed.arguments;
     const ParsedOptions options = parseOptions(optionDefinitions(), arguments, endingRows());
     if (!options.error.isEmpty()) {

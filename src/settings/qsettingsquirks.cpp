@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSettings>
 #include <QStringDecoder>
 #include <algorithm>
@@ -11,22 +12,43 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelko::qsettingsquirks {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+bool isNormalKey(QStringView key)
+{
+    if (key.isEmpty())
+        return true;
+    if (key.front() == u'/' || key.back() == u'/')
+        return false;
+    for (qsizetype i = 1; i < key.size(); ++i) {
+        if (key[i] == u'/' && key[i - 1] == u'/')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // A key as QSettings files it: no leading, trailing or doubled slashes.
 QString normalizedKey(const QString &key)
 {
-    if (!key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(u"//"))
+    if (isNormalKey(key))
         return key;
     return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
 }
 
 QString entryPath(const QString &section, const QString &key)
 {
+    // Every reader asks for a section and a key of the settings table, whose path is normal.
+    if (!section.isEmpty() && !key.isEmpty() && isNormalKey(section) && isNormalKey(key))
+        return section + u'/' + key;
     return normalizedKey(section + u'/' + key);
 }
 
@@ -161,6 +183,73 @@ template<typename Use> bool readThroughCopy(const QByteArray &contents, Use &&us
     return false;
 }
 
+// The name under which QSettings can read the file behind a descriptor itself: the file that was
+// opened, even when another program has put a new file in its place since (a save of the store
+// renames one over it). Empty when there is no such name (no /proc) or when QSettings in this
+// process has had it before: the names of descriptors come back once they are closed, and
+// QSettings would then give what it kept of the first file (see readThroughCopy()).
+QString freshDescriptorName(int descriptor, const struct stat &file)
+{
+    const QString name = u"/proc/self/fd/"_s + QString::number(descriptor);
+    struct stat named = {};
+    if (::stat(QFile::encodeName(name).constData(), &named) != 0 || named.st_dev != file.st_dev ||
+        named.st_ino != file.st_ino)
+        return QString();
+    static QMutex mutex;
+    static QList<int> given;
+    const QMutexLocker locker(&mutex);
+    if (given.contains(descriptor))
+        return QString();
+    given.append(descriptor);
+    return name;
+}
+
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file behind the descriptor holds `contents` and was not written since `before`.
+bool stillHolds(int descriptor, const QByteArray &contents, const struct stat &before)
+{
+    struct stat now = {};
+    if (::fstat(descriptor, &now) != 0 || now.st_size != before.st_size ||
+        !sameTime(now.st_mtim, before.st_mtim) || !sameTime(now.st_ctim, before.st_ctim))
+        return false;
+    QByteArray held(contents.size() + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < held.size()) {
+        const ssize_t count =
+            ::pread(descriptor, held.data() + done, size_t(held.size() - done), off_t(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    return done == contents.size() && QByteArrayView(held).first(done) == contents;
+}
+
+// As readThroughCopy(), but QSettings reads the file that `contents` were read from, through
+// the descriptor `source`, which saves writing a copy. It only counts when the file holds those
+// very contents all along; false when it does not, or when QSettings cannot read it so (the
+// caller then reads a copy; what `use` made of this reading is to be dropped).
+template<typename Use> bool readInPlace(int source, const QByteArray &contents, Use &&use)
+{
+    struct stat before = {};
+    // A file whose size does not tell its contents (as under /proc) is one QSettings would
+    // read as empty.
+    if (source < 0 || ::fstat(source, &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size != contents.size())
+        return false;
+    const QString name = freshDescriptorName(source, before);
+    if (name.isEmpty())
+        return false;
+    QSettings settings(name, QSettings::IniFormat);
+    use(settings);
+    return settings.status() != QSettings::AccessError && stillHolds(source, contents, before);
+}
+
 // QSettings reads every line it can and drops the others at its next write. '#' comments and
 // a byte order mark are such lines too, but they hold no setting, and a file edited by hand
 // may well have them.
@@ -175,7 +264,7 @@ struct KeptReading
 };
 thread_local std::optional<KeptReading> keptReading;
 
-bool qsettingsReadsEveryLine(const QByteArray &original)
+bool qsettingsReadsEveryLine(const QByteArray &original, int source)
 {
     QByteArray contents = original;
     if (contents.startsWith("\xef\xbb\xbf"))
@@ -193,14 +282,18 @@ bool qsettingsReadsEveryLine(const QByteArray &original)
     const bool asRead = contents == original;
     keptReading.reset();
     bool readsAll = true;
-    if (!readThroughCopy(contents, [&](QSettings &settings) {
-            if (asRead)
-                keptReading = KeptReading{original, entriesOf(settings)};
-            else
-                settings.allKeys();
-            readsAll = settings.status() == QSettings::NoError;
-        }))
+    const auto check = [&](QSettings &settings) {
+        if (asRead)
+            keptReading = KeptReading{original, entriesOf(settings)};
+        else
+            settings.allKeys();
+        readsAll = settings.status() == QSettings::NoError;
+    };
+    // Only the file as it is can be read in place; one changed above needs a copy.
+    if (!(asRead && readInPlace(source, contents, check)) && !readThroughCopy(contents, check)) {
+        keptReading.reset();
         return true; // cannot tell; leave the file where it is
+    }
     if (!readsAll)
         keptReading.reset();
     return readsAll;
@@ -269,7 +362,7 @@ QSet<QString> malformedTypedValues(const QByteArray &contents, const QMap<QStrin
 
 } // namespace
 
-QString whyUnreadable(const QByteArray &contents)
+QString whyUnreadable(const QByteArray &contents, int source)
 {
     if (contents.isEmpty())
         return QString();
@@ -278,23 +371,23 @@ QString whyUnreadable(const QByteArray &contents)
         return u"Not a text file (it holds NUL bytes)"_s;
     // Another encoding, such as Shift_JIS from an editor: QSettings would read each such
     // character as U+FFFD and save that.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(contents);
-    if (utf8.hasError())
+    if (!QByteArrayView(contents).isValidUtf8())
         return u"Not UTF-8 text"_s;
-    if (!qsettingsReadsEveryLine(contents))
+    if (!qsettingsReadsEveryLine(contents, source))
         return u"Not a settings file (a line is neither a section, a setting nor a comment)"_s;
     return QString();
 }
 
-bool cannotBeRead(const QByteArray &contents)
+bool cannotBeRead(const QByteArray &contents, int source)
 {
-    return !whyUnreadable(contents).isEmpty();
+    return !whyUnreadable(contents, source).isEmpty();
 }
 
 std::optional<FileEntries> readEntries(const QByteArray &contents)
 {
     FileEntries entries;
+    if (contents.isEmpty())
+        return entries; // what QSettings reads of an empty file
     if (keptReading && keptReading->contents == contents) {
         entries.values = std::move(keptReading->values);
         keptReading.reset();

@@ -26,9 +26,11 @@ QString textOf(const QVariant &value, const QString &defaultValue);
 bool survivesAsPlainText(const QString &text);
 
 // Why the contents of a settings file cannot be read as settings (QSettings would lose or
-// change some of it); empty when they can.
-QString whyUnreadable(const QByteArray &contents);
-bool cannotBeRead(const QByteArray &contents);
+// change some of it); empty when they can. `source`, when not -1, is a descriptor open on the
+// regular file the contents were read from, which QSettings may then read itself instead of a
+// copy of them.
+QString whyUnreadable(const QByteArray &contents, int source = -1);
+bool cannotBeRead(const QByteArray &contents, int source = -1);
 
 // What QSettings reads from the contents of a settings file: every entry, and the keys whose
 // stored value is a typed one ("@Variant(...)", "@ByteArray(...)") that is malformed, so that

@@ -20,14 +20,24 @@ QStringList defaultRuleLines()
     return {u"_"_s, u"-"_s, u"*"_s, u"="_s};
 }
 
+namespace {
+
+// A text as a QString for the length of one call, without a copy.
+QString borrowed(QStringView text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(text.data()), text.size());
+}
+
+} // namespace
+
 QString readStoredText(const SettingsStore &store, const Setting &setting)
 {
-    return store.ReadSetting(setting.sectionName(), setting.keyName(), setting.defaultValue());
+    return store.ReadSetting(borrowed(setting.section), borrowed(setting.key), setting.defaultValue());
 }
 
 QString readStoredText(const SettingsStore &store, const Setting &setting, std::size_t index)
 {
-    return store.ReadSetting(setting.sectionName(), setting.keyName(index), setting.defaultValue());
+    return store.ReadSetting(borrowed(setting.section), setting.keyName(index), setting.defaultValue());
 }
 
 void writeStoredText(SettingsStore &store, const Setting &setting, const QString &value)

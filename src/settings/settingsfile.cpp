@@ -50,45 +50,71 @@ int openRegularFile(const QString &file, QString *problem)
     return fd;
 }
 
-FileState readFileState(const QString &file)
+namespace {
+
+// The contents of a regular file opened for reading, into state; the descriptor stays open.
+// Read by hand: a program that only reads its settings would spend a good part of its start
+// setting up QFile's machinery for this one small file.
+void readContents(int fd, FileState &state)
 {
-    FileState state;
-    const int fd = openRegularFile(file, &state.problem);
-    if (fd < 0)
-        return state;
-    QFile in;
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        state.problem = in.errorString();
-        return state;
-    }
+    const auto failed = [&](int error) {
+        state.contents.clear();
+        state.problem = QString::fromLocal8Bit(std::strerror(error));
+    };
     const auto tooLarge = [&] {
         state.contents.clear();
         state.tooLarge = true;
         state.problem = u"Larger than %1 KiB: not a settings file"_s.arg(maxFileSize / 1024);
-        return state;
     };
     // The size first, so that a huge file is never read into memory. A file that grows while it
     // is read, or that tells no size (as files under /proc), is read up to one byte past the
     // limit and no further.
-    if (in.size() > maxFileSize)
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return failed(errno);
+    if (status.st_size > maxFileSize)
         return tooLarge();
-    for (qint64 chunk = in.size() + 1; state.contents.size() <= maxFileSize; chunk = 64 * 1024) {
-        const QByteArray more = in.read(std::min(chunk, maxFileSize + 1 - state.contents.size()));
-        if (more.isEmpty())
+    // One byte more than the size tells, to see the end in the first read.
+    state.contents.resize(qsizetype(status.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == state.contents.size()) {
+            if (done > maxFileSize)
+                break;
+            state.contents.resize(std::min(done + 64 * 1024, maxFileSize + 1));
+        }
+        const ssize_t count = ::read(fd, state.contents.data() + done, size_t(state.contents.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        // A read that failed half-way would pass for a shorter file, which a save would then
+        // put in the whole file's place.
+        if (count < 0)
+            return failed(errno);
+        if (count == 0)
             break;
-        state.contents += more;
+        done += count;
     }
-    // A read that failed half-way would pass for a shorter file, which a save would then
-    // put in the whole file's place.
-    if (in.error() != QFileDevice::NoError) {
-        state.contents.clear();
-        state.problem = in.errorString();
-        return state;
-    }
+    state.contents.truncate(done);
     if (state.contents.size() > maxFileSize)
         return tooLarge();
     state.readable = true;
+}
+
+} // namespace
+
+FileState readFileState(const QString &file, int *readThrough)
+{
+    FileState state;
+    if (readThrough)
+        *readThrough = -1;
+    const int fd = openRegularFile(file, &state.problem);
+    if (fd < 0)
+        return state;
+    readContents(fd, state);
+    if (readThrough && state.readable)
+        *readThrough = fd;
+    else
+        ::close(fd);
     return state;
 }
 

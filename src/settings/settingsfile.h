@@ -33,7 +33,9 @@ struct FileState
     }
 };
 
-FileState readFileState(const QString &file);
+// With readThrough, a file that was read stays open: *readThrough is then the descriptor it was
+// read through, for the caller to close; otherwise it is -1.
+FileState readFileState(const QString &file, int *readThrough = nullptr);
 
 // A descriptor of the file, opened for reading when it is a regular file, without waiting;
 // -1 otherwise, and then problem (when given) says why, or is empty when there is no file.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <unistd.h>
 
 namespace pelko {
 
@@ -65,10 +66,21 @@ private:
     int m_retryTimer = 0;
 };
 
-bool looksBroken(const FileState &state)
+// `source`: the descriptor the state was read through, or -1.
+bool looksBroken(const FileState &state, int source = -1)
 {
-    return state.tooLarge || (state.readable && cannotBeRead(state.contents));
+    return state.tooLarge || (state.readable && cannotBeRead(state.contents, source));
 }
+
+struct ClosedAtEnd
+{
+    int fd = -1;
+    ~ClosedAtEnd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // The values of a file as it was read. When no copy of it can be made to read it from (no
 // temporary folder), QSettings reads the file itself.
@@ -141,8 +153,9 @@ SettingsStore::SettingsStore(const QString &iniFile)
     }))
 {
     const QString &file = m_file->file;
-    const FileState current = readFileState(file);
-    if (looksBroken(current)) {
+    ClosedAtEnd source;
+    const FileState current = readFileState(file, &source.fd);
+    if (looksBroken(current, source.fd)) {
         // Only under the lock: another store may have moved it and saved a good one meanwhile.
         QLockFile lock(storeLockName(file));
         const bool locked = takeLock(lock, syncLockWait);
@@ -159,10 +172,11 @@ SettingsStore::SettingsStore(const QString &iniFile, ReadOnly)
     SharedFile &f = *m_file;
     f.file = QFileInfo(iniFile).absoluteFilePath();
     f.taken = true;
-    f.seen = readFileState(f.file);
+    ClosedAtEnd source;
+    f.seen = readFileState(f.file, &source.fd);
     if (f.seen.readable) {
         // As the store that would move such a file aside: none of its values is read.
-        if (const QString why = whyUnreadable(f.seen.contents); !why.isEmpty()) {
+        if (const QString why = whyUnreadable(f.seen.contents, source.fd); !why.isEmpty()) {
             f.seen = FileState();
             f.seen.problem = why;
             return;

@@ -5,42 +5,60 @@
 #include "settings/valueforms.h"
 #include "settings/windowbindings.h"
 
+#include <algorithm>
+
 namespace pelko {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// One key's stored text into the member of the choices it fills.
+void readQuoteChoice(const SettingsStore &store, const WindowKey &key, ChoiceField field,
+                     StoredChoices &result)
+{
+    const QString text = key.readText(store);
+    switch (key.binding->value) {
+    case WindowValue::Choice:
+    case WindowValue::Text:
+        *std::get<QString *>(field) = text;
+        break;
+    case WindowValue::LineForm: {
+        std::optional<LineStyle> &style = *std::get<std::optional<LineStyle> *>(field);
+        const qsizetype index = lineStyleNames().indexOf(text);
+        style = index >= 0 ? std::optional(static_cast<LineStyle>(index)) : std::nullopt;
+        break;
+    }
+    case WindowValue::Flag: {
+        std::optional<bool> on = parseFlagText(text);
+        if (!on) {
+            const Setting &setting = *key.binding->setting;
+            result.unreadable.append(
+                {&setting, key.binding->count > 0 ? setting.keyName(key.index) : setting.keyName(), text});
+            on = parseFlagText(setting.defaultValue());
+        }
+        *std::get<bool *>(field) = on.value_or(false);
+        break;
+    }
+    case WindowValue::Top:
+    case WindowValue::Left:
+    case WindowValue::Shown:
+        break;
+    }
+}
+
+} // namespace
+
 StoredChoices readQuoteChoices(const SettingsStore &store)
 {
     StoredChoices result;
-    for (const WindowKey &key : windowKeys()) {
-        const std::optional<ChoiceField> field = key.field(result.choices);
-        if (!field)
-            continue;
-        const QString text = key.readText(store);
-        switch (key.binding->value) {
-        case WindowValue::Choice:
-        case WindowValue::Text:
-            *std::get<QString *>(*field) = text;
-            break;
-        case WindowValue::LineForm: {
-            std::optional<LineStyle> &style = *std::get<std::optional<LineStyle> *>(*field);
-            const qsizetype index = lineStyleNames().indexOf(text);
-            style = index >= 0 ? std::optional(static_cast<LineStyle>(index)) : std::nullopt;
-            break;
-        }
-        case WindowValue::Flag: {
-            std::optional<bool> on = parseFlagText(text);
-            if (!on) {
-                result.unreadable.append({key.binding->setting, key.key, text});
-                on = parseFlagText(key.binding->setting->defaultValue());
-            }
-            *std::get<bool *>(*field) = on.value_or(false);
-            break;
-        }
-        case WindowValue::Top:
-        case WindowValue::Left:
-        case WindowValue::Shown:
-            break;
+    // Row by row rather than through windowKeys(), which also names every key's control: the
+    // filter has no use for those.
+    for (const WindowBinding &binding : windowBindings()) {
+        for (std::size_t index = 0; index < std::max<std::size_t>(binding.count, 1); ++index) {
+            const WindowKey key{&binding, index, QString(), QString()};
+            if (const std::optional<ChoiceField> field = key.field(result.choices))
+                readQuoteChoice(store, key, *field, result);
         }
     }
     return result;

@@ -1,3 +1,5 @@
+#include "settings/qsettingsquirks.h"
+#include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
 #include "support/filebytes.h"
 #include "support/nonregularfile.h"
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,10 @@ private slots:
     void notARegularFile_data();
     void notARegularFile();
     void failedReadIsNoEmptyFile();
+    void everyOpenReadsTheFileAnew_data();
+    void everyOpenReadsTheFileAnew();
+    void entriesComeFromTheBytesChecked_data();
+    void entriesComeFromTheBytesChecked();
 };
 
 namespace {
@@ -675,6 +682,132 @@ void TestSettingsStore::failedReadIsNoEmptyFile()
     QVERIFY(!store.sync());
     QCOMPARE(QFileInfo(file).symLinkTarget(), failing);
     QCOMPARE(folderEntries(dir.path()), QStringList{u"Pelko.ini"_s});
+}
+
+void TestSettingsStore::everyOpenReadsTheFileAnew_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readOnly");
+
+    for (const bool readOnly : {false, true}) {
+        const char *store = readOnly ? "read-only" : "read-write";
+        for (const char *change : {"rewritten", "replaced", "another file"})
+            QTest::addRow("%s, %s", change, store) << QString::fromLatin1(change) << readOnly;
+    }
+}
+
+// One process opens a store, lets it go, and opens one again after the file changed: to the
+// same size and with the same time stamp, so that only its contents tell. QSettings keeps what
+// it read of a file name for the rest of the process; the second store must not get that.
+void TestSettingsStore::everyOpenReadsTheFileAnew()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, readOnly);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(u"Pelko.ini"_s);
+    const QString other = dir.filePath(u"Other.ini"_s);
+    QVERIFY(writeBytes(first, "[System]\nMarksNo=5\n"_ba));
+    const QDateTime stamp = QFileInfo(first).lastModified();
+    const auto open = [&](const QString &file) {
+        return readOnly ? SettingsStore::openReadOnly(file) : std::make_unique<SettingsStore>(file);
+    };
+    QCOMPARE(open(first)->ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"5"_s);
+
+    const QString second = change == u"another file" ? other : first;
+    if (change == u"rewritten") {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        QVERIFY(file.write("[System]\nMarksNo=6\n"_ba) == 19);
+        file.close();
+    } else {
+        QVERIFY(writeBytes(other, "[System]\nMarksNo=6\n"_ba));
+        if (change == u"replaced")
+            QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(first).constData()),
+                     0);
+    }
+    {
+        QFile file(second);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(QFileInfo(second).lastModified(), stamp);
+    QCOMPARE(open(second)->ReadSetting(u"System"_s, u"MarksNo"_s, u"-1"_s), u"6"_s);
+}
+
+void TestSettingsStore::entriesComeFromTheBytesChecked_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("problem");
+    QTest::addColumn<QString>("marks");
+
+    const QByteArray good = "[System]\nMarksNo=5\n"_ba;
+    const QByteArray broken = "[System]\nMarksNo=5\n[Window\n"_ba;
+    for (const char *change : {"none", "replaced", "rewritten", "cut short"}) {
+        QTest::addRow("good file, %s", change) << good << QString::fromLatin1(change) << false << u"5"_s;
+        QTest::addRow("broken file, %s", change)
+            << broken << QString::fromLatin1(change) << true << QString();
+    }
+    // With '#' comments the check reads a changed copy; the entries still come from the file.
+    QTest::newRow("comment, replaced") << "# mine\n"_ba + good << u"replaced"_s << false << u"5"_s;
+}
+
+// The file is checked and its entries read from the bytes that were read, whatever another
+// program does to the file in between: puts a new file in its place (as a save does), writes
+// into it where it is or cuts it short.
+void TestSettingsStore::entriesComeFromTheBytesChecked()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, change);
+    QFETCH(bool, problem);
+    QFETCH(QString, marks);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"Pelko.ini"_s);
+    QVERIFY(writeBytes(file, contents));
+
+    int read = -1;
+    const settingsfile::FileState state = settingsfile::readFileState(file, &read);
+    QVERIFY(state.readable);
+    QVERIFY(read >= 0);
+    // QSettings may read a file through the descriptor it was read from, under a name that a
+    // descriptor number gives once in a process: each row gets a number no row had.
+    static int nextNumber = 400;
+    const int source = ::fcntl(read, F_DUPFD_CLOEXEC, nextNumber++);
+    ::close(read);
+    QVERIFY(source >= 0);
+    nextNumber = source + 1;
+    const struct Closing
+    {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{source};
+    QCOMPARE(state.contents, contents);
+
+    // Of the same size, so that only the contents tell.
+    QByteArray replacement = contents;
+    replacement.replace("MarksNo=5", "MarksNo=7").replace("[Window\n", "[Window]");
+    QCOMPARE(replacement.size(), contents.size());
+    if (change == u"replaced") {
+        const QString other = dir.filePath(u"new.ini"_s);
+        QVERIFY(writeBytes(other, replacement));
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    } else if (change == u"rewritten") {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        QCOMPARE(out.write(replacement), replacement.size());
+    } else if (change == u"cut short") {
+        QVERIFY(QFile::resize(file, 9));
+    }
+
+    QCOMPARE(qsettingsquirks::whyUnreadable(state.contents, source).isEmpty(), !problem);
+    if (problem)
+        return;
+    const std::optional<qsettingsquirks::FileEntries> entries = qsettingsquirks::readEntries(state.contents);
+    QVERIFY(entries);
+    QCOMPARE(entries->values.keys(), QStringList{u"System/MarksNo"_s});
+    QCOMPARE(entries->values.value(u"System/MarksNo"_s).toString(), marks);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
