@@ -262,11 +262,8 @@ class QuotationBuilder : public Utf8TextSink
 {
 public:
     explicit QuotationBuilder(const QuoteOptions &options)
-        : m_limit(options)
-        , m_stream(options, PlatformTextRules, [this](QByteArrayView quoted) {
-            m_quotation.append(quoted);
-            return true;
-        })
+        : m_options(options)
+        , m_limit(options)
     {}
 
     ClipboardProblem take(QByteArrayView piece) override
@@ -277,7 +274,13 @@ public:
         if (!m_limit.fits(m_lineEnds, m_bytes, [this] { return m_codeUnits; }))
             return ClipboardProblem::TooLarge;
         try {
-            m_stream.write(piece);
+            // Made once the frame is known to fit: the stream builds the rule lines at once.
+            if (!m_stream)
+                m_stream.emplace(m_options, PlatformTextRules, [this](QByteArrayView quoted) {
+                    m_quotation.append(quoted);
+                    return true;
+                });
+            m_stream->write(piece);
         } catch (const std::bad_alloc &) {
             return ClipboardProblem::TooLarge;
         }
@@ -288,8 +291,10 @@ public:
     // The quotation, once the whole text was taken; nullopt when it did not fit in memory.
     std::optional<QByteArray> finish()
     {
+        if (!m_stream)
+            return std::nullopt;
         try {
-            m_stream.finish();
+            m_stream->finish();
         } catch (const std::bad_alloc &) {
             return std::nullopt;
         }
@@ -297,9 +302,10 @@ public:
     }
 
 private:
+    QuoteOptions m_options;
     QuotationLimit m_limit;
     QByteArray m_quotation;
-    Utf8QuoteStream m_stream;
+    std::optional<Utf8QuoteStream> m_stream;
     qsizetype m_lineEnds = 0;
     qsizetype m_bytes = 0;
     qsizetype m_codeUnits = 0;
