@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 
 namespace pelko {
 
@@ -277,7 +278,7 @@ public:
             // Made once the frame is known to fit: the stream builds the rule lines at once.
             if (!m_stream)
                 m_stream.emplace(m_options, PlatformTextRules, [this](QByteArrayView quoted) {
-                    m_quotation.append(quoted);
+                    append(quoted);
                     return true;
                 });
             m_stream->write(piece);
@@ -298,10 +299,36 @@ public:
         } catch (const std::bad_alloc &) {
             return std::nullopt;
         }
+        // The room left over from the last growth goes back.
+        m_quotation.squeeze();
         return std::move(m_quotation);
     }
 
 private:
+    void append(QByteArrayView quoted)
+    {
+        if (m_quotation.capacity() - m_quotation.size() < quoted.size()) {
+            // Grown in large steps, on huge pages where the system gives them for the asking:
+            // a large quotation otherwise takes a page fault every four kilobytes, which costs
+            // as much as the quoting itself.
+            const qsizetype capacity = std::max(
+                {2 * m_quotation.capacity(), m_quotation.size() + quoted.size(), qsizetype(HugePage)});
+            m_quotation.reserve(capacity);
+            adviseHugePages(m_quotation.data(), m_quotation.capacity());
+        }
+        m_quotation.append(quoted);
+    }
+
+    static void adviseHugePages(char *data, qsizetype size)
+    {
+        const auto begin = (reinterpret_cast<quintptr>(data) + HugePage - 1) & ~quintptr(HugePage - 1);
+        const auto end = (reinterpret_cast<quintptr>(data) + quintptr(size)) & ~quintptr(HugePage - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
+
+    static constexpr qsizetype HugePage = 2 << 20;
+
     QuoteOptions m_options;
     QuotationLimit m_limit;
     QByteArray m_quotation;
