@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 
 namespace pelko {
 
@@ -197,16 +198,145 @@ qsizetype lineEndCount(QByteArrayView utf8)
 }
 
 // The length in UTF-16 code units of well-formed UTF-8: one for every byte that starts a
-// character, and one more for each of four bytes, which needs a surrogate pair.
+// character, and one more for each of four bytes, which needs a surrogate pair. Counted in
+// blocks as lineEndCount is, for the pieces of every large clipboard.
 qsizetype utf16Length(QByteArrayView utf8)
 {
-    qsizetype length = 0;
-    for (const char c : utf8) {
+    constexpr qsizetype Block = 64; // at most two a byte: below 256
+    const auto unitsOf = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        length += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        return static_cast<unsigned char>(((byte & 0xC0) != 0x80) + (byte >= 0xF0));
+    };
+    qsizetype length = 0;
+    const char *at = utf8.data();
+    qsizetype left = utf8.size();
+    for (; left >= Block; at += Block, left -= Block) {
+        unsigned char inBlock = 0;
+        for (qsizetype i = 0; i < Block; ++i)
+            inBlock += unitsOf(at[i]);
+        length += inBlock;
     }
+    for (; left > 0; ++at, --left)
+        length += unitsOf(*at);
     return length;
 }
+
+// The quotation frames in both encodings, and whether a quotation of a text of given counts
+// may be built: held once in UTF-8 within the memory available, and within the limit of
+// quotationFits in code units.
+class QuotationLimit
+{
+public:
+    explicit QuotationLimit(const QuoteOptions &options)
+        : m_utf8Frame(
+              quotationFrame(options, options.Line.toUtf8().size(),
+                             [](const QuoteOptions &measured) {
+                                 return quoteUtf8Text(QByteArrayView(), measured, PlatformTextRules).size();
+                             }))
+        , m_utf16Frame(
+              quotationFrame(options, options.Line.size(),
+                             [](const QuoteOptions &measured) { return emptyLineQuotation(measured); }))
+        , m_available(availableMemory())
+    {}
+
+    // lineEnds CRs and LFs in bytes of UTF-8; codeUnits is asked for only when needed.
+    template<typename CodeUnits>
+    bool fits(qsizetype lineEnds, qsizetype bytes, const CodeUnits &codeUnits) const
+    {
+        const qsizetype bound = boundOf(m_utf8Frame, lineEnds + 1, bytes);
+        if (m_available && bound > *m_available)
+            return false;
+        // The limit is one of UTF-16 code units, of which UTF-8 takes at least one byte each:
+        // only a bound above it needs the text's length in code units.
+        return bound <= MostCodeUnits || boundOf(m_utf16Frame, lineEnds + 1, codeUnits()) <= MostCodeUnits;
+    }
+
+private:
+    QuotationFrame m_utf8Frame, m_utf16Frame;
+    std::optional<qint64> m_available;
+};
+
+// Quotes a clipboard text as its pieces come in, on the thread that reads them, and keeps the
+// quotation; the pieces themselves are not kept. Refuses the piece that would make the
+// quotation too large.
+class QuotationBuilder : public Utf8TextSink
+{
+public:
+    explicit QuotationBuilder(const QuoteOptions &options)
+        : m_options(options)
+        , m_limit(options)
+    {}
+
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        m_lineEnds += lineEndCount(piece);
+        m_bytes += piece.size();
+        m_codeUnits += utf16Length(piece);
+        if (!m_limit.fits(m_lineEnds, m_bytes, [this] { return m_codeUnits; }))
+            return ClipboardProblem::TooLarge;
+        try {
+            // Made once the frame is known to fit: the stream builds the rule lines at once.
+            if (!m_stream)
+                m_stream.emplace(m_options, PlatformTextRules, [this](QByteArrayView quoted) {
+                    append(quoted);
+                    return true;
+                });
+            m_stream->write(piece);
+        } catch (const std::bad_alloc &) {
+            return ClipboardProblem::TooLarge;
+        }
+        return ClipboardProblem::None;
+    }
+
+    bool isEmpty() const { return m_bytes == 0; }
+    // The quotation, once the whole text was taken; nullopt when it did not fit in memory.
+    std::optional<QByteArray> finish()
+    {
+        if (!m_stream)
+            return std::nullopt;
+        try {
+            m_stream->finish();
+        } catch (const std::bad_alloc &) {
+            return std::nullopt;
+        }
+        // The room left over from the last growth goes back.
+        m_quotation.squeeze();
+        return std::move(m_quotation);
+    }
+
+private:
+    void append(QByteArrayView quoted)
+    {
+        if (m_quotation.capacity() - m_quotation.size() < quoted.size()) {
+            // Grown in large steps, on huge pages where the system gives them for the asking:
+            // a large quotation otherwise takes a page fault every four kilobytes, which costs
+            // as much as the quoting itself.
+            const qsizetype capacity = std::max(
+                {2 * m_quotation.capacity(), m_quotation.size() + quoted.size(), qsizetype(HugePage)});
+            m_quotation.reserve(capacity);
+            adviseHugePages(m_quotation.data(), m_quotation.capacity());
+        }
+        m_quotation.append(quoted);
+    }
+
+    static void adviseHugePages(char *data, qsizetype size)
+    {
+        const auto begin = (reinterpret_cast<quintptr>(data) + HugePage - 1) & ~quintptr(HugePage - 1);
+        const auto end = (reinterpret_cast<quintptr>(data) + quintptr(size)) & ~quintptr(HugePage - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
+
+    static constexpr qsizetype HugePage = 2 << 20;
+
+    QuoteOptions m_options;
+    QuotationLimit m_limit;
+    QByteArray m_quotation;
+    std::optional<Utf8QuoteStream> m_stream;
+    qsizetype m_lineEnds = 0;
+    qsizetype m_bytes = 0;
+    qsizetype m_codeUnits = 0;
+};
 
 } // namespace
 
@@ -252,19 +382,8 @@ std::optional<QString> quoteIfItFits(const QString &text, const QuoteOptions &op
 std::optional<QByteArray> quoteUtf8TextIfItFits(QByteArrayView utf8, const QuoteOptions &options)
 {
     // Only the quotation in UTF-8 is held: the clipboard serves every paste from it.
-    const qsizetype bytes = utf8QuotationSizeBound(utf8, options);
-    const std::optional<qint64> available = availableMemory();
-    if (available && bytes > *available)
+    if (!QuotationLimit(options).fits(lineEndCount(utf8), utf8.size(), [utf8] { return utf16Length(utf8); }))
         return std::nullopt;
-    // The limit is one of UTF-16 code units, of which UTF-8 takes at least one byte each: only
-    // a bound above it needs the text's length in code units.
-    if (bytes > MostCodeUnits) {
-        const QuotationFrame frame =
-            quotationFrame(options, options.Line.size(),
-                           [](const QuoteOptions &measured) { return emptyLineQuotation(measured); });
-        if (boundOf(frame, lineEndCount(utf8) + 1, utf16Length(utf8)) > MostCodeUnits)
-            return std::nullopt;
-    }
     try {
         return quoteUtf8Text(utf8, options, PlatformTextRules);
     } catch (const std::bad_alloc &) {
@@ -288,10 +407,14 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
     std::optional<QByteArray> utf8Result;
     std::optional<QString> result;
     {
-        // The source text goes before the confirmation, which waits for the user while the
+        // Quoted as the pieces come in, on the thread that reads them, while the windows go on;
+        // the source text goes before the confirmation, which waits for the user while the
         // clipboard serves the result.
-        ClipboardUtf8Text read = clipboard.readUtf8Text();
-        if (read.isEmpty()) {
+        const QString lineEnd = platformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
+        const QuoteOptions options = gatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
+        QuotationBuilder builder(options);
+        ClipboardUtf8Text read = clipboard.readUtf8Pieces(builder);
+        if (read.problem != ClipboardProblem::None || (builder.isEmpty() && read.text.isEmpty())) {
             busy.release();
             const ReadFailure failure = readFailure(read.problem);
             decide(failure.outcome);
@@ -299,12 +422,10 @@ QuoteOutcome QuoteClipboard(const QuoteChoices &choices, Dialogs &dialogs, Clipb
                 dialogs.messageBox(failure.message, Dialogs::Buttons::Ok, Dialogs::Icon::Warning, nullptr);
             return failure.outcome;
         }
-        const QString lineEnd = platformLineEnd(ChooseLineEnd(choices.Decorate, choices.Tags), store);
-        const QuoteOptions options = gatherQuoteOptions(choices, store, choices.Decorate, lineEnd);
-        if (!read.utf8.isEmpty())
-            utf8Result = quoteUtf8TextIfItFits(read.utf8, options);
-        else
+        if (!read.text.isEmpty())
             result = quoteIfItFits(read.text, options);
+        else
+            utf8Result = builder.finish();
     }
     if (!utf8Result && !result) {
         busy.release();

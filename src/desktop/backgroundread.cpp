@@ -2,7 +2,9 @@
 
 #include <QEventLoop>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <atomic>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -12,6 +14,15 @@ namespace pelko {
 namespace {
 
 thread_local bool running = false;
+
+// The pieces a text at hand is handed over in, between which a cancellation is seen.
+constexpr qsizetype HandOverPiece = 4 << 20;
+
+bool isCancelled(int cancelFd)
+{
+    pollfd cancel{cancelFd, POLLIN, 0};
+    return cancelFd >= 0 && ::poll(&cancel, 1, 0) > 0;
+}
 
 } // namespace
 
@@ -38,6 +49,26 @@ ClipboardUtf8Text BackgroundRead::runUtf8(const Utf8Job &job)
         result.problem = ended;
     }
     return result;
+}
+
+ClipboardProblem BackgroundRead::handOver(QByteArrayView utf8, Utf8TextSink &sink)
+{
+    ClipboardProblem problem = ClipboardProblem::None;
+    const ClipboardProblem ended = runJob([&](int cancelFd) {
+        while (!utf8.isEmpty() && problem == ClipboardProblem::None) {
+            if (isCancelled(cancelFd)) {
+                problem = ClipboardProblem::Interrupted;
+                return;
+            }
+            qsizetype length = std::min(utf8.size(), HandOverPiece);
+            // Back to where a character starts, so that the piece ends where one ends.
+            while (length < utf8.size() && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
+                --length;
+            problem = sink.take(utf8.first(length));
+            utf8 = utf8.sliced(length);
+        }
+    });
+    return ended != ClipboardProblem::None ? ended : problem;
 }
 
 ClipboardProblem BackgroundRead::runJob(const std::function<void(int cancelFd)> &job)

@@ -23,6 +23,10 @@ public:
 
     static ClipboardText run(const Job &job);
     static ClipboardUtf8Text runUtf8(const Utf8Job &job);
+    // Hands a text already at hand (well-formed UTF-8) to sink on the worker thread, in pieces
+    // of a few megabytes, so that the work done on a large text does not stop the event loop.
+    // Busy or Interrupted as run() is; else the sink's problem, or None.
+    static ClipboardProblem handOver(QByteArrayView utf8, Utf8TextSink &sink);
     // Whether a read is under way on this thread.
     static bool isRunning();
 

@@ -80,6 +80,28 @@ ClipboardUtf8Text DesktopClipboard::readUtf8Text() const
                                           [this] { return readUtf8ThroughX11(); });
 }
 
+ClipboardUtf8Text DesktopClipboard::readUtf8Pieces(Utf8TextSink &sink) const
+{
+    // The data-control route and the X11 reader hand the pieces over on their worker as they
+    // come; the clipboard of Qt's, which this thread must read, has the whole text at once.
+    return readThrough<ClipboardUtf8Text>(
+        [this, &sink](const Clipboard &clipboard) {
+            return &clipboard == &m_qt ? readPiecesThroughQt(m_qt, sink) : clipboard.readUtf8Pieces(sink);
+        },
+        [this, &sink] { return readPiecesThroughX11(sink); });
+}
+
+ClipboardUtf8Text DesktopClipboard::readPiecesThroughQt(const Clipboard &qt, Utf8TextSink &sink)
+{
+    ClipboardUtf8Text read = qt.readUtf8Text();
+    if (!read.utf8.isEmpty()) {
+        const QByteArray utf8 = std::move(read.utf8);
+        read.utf8 = QByteArray();
+        read.problem = BackgroundRead::handOver(utf8, sink);
+    }
+    return read;
+}
+
 template<typename Read, typename ThroughClipboard, typename ThroughX11>
 Read DesktopClipboard::readThrough(const ThroughClipboard &throughClipboard,
                                    const ThroughX11 &throughX11) const
@@ -129,6 +151,23 @@ ClipboardUtf8Text DesktopClipboard::readUtf8ThroughX11() const
         return result;
     const X11SelectionReader reader(qgetenv("DISPLAY"), m_limits);
     result = BackgroundRead::runUtf8([&reader](int cancelFd) { return reader.readUtf8(cancelFd); });
+    if (result.problem == ClipboardProblem::Unavailable)
+        qCDebug(clipboardLog) << "no X connection of its own for the clipboard; reading through Qt";
+    return result;
+}
+
+ClipboardUtf8Text DesktopClipboard::readPiecesThroughX11(Utf8TextSink &sink) const
+{
+    ClipboardUtf8Text result;
+    result.problem = ClipboardProblem::Unavailable;
+    if (x11ReadIsOwn())
+        return result;
+    const X11SelectionReader reader(qgetenv("DISPLAY"), m_limits);
+    result = BackgroundRead::runUtf8([&reader, &sink](int cancelFd) {
+        ClipboardUtf8Text read;
+        read.problem = reader.readUtf8Pieces(sink, cancelFd);
+        return read;
+    });
     if (result.problem == ClipboardProblem::Unavailable)
         qCDebug(clipboardLog) << "no X connection of its own for the clipboard; reading through Qt";
     return result;

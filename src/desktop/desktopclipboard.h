@@ -25,6 +25,7 @@ public:
     QString text() const override;
     ClipboardText readText() const override;
     ClipboardUtf8Text readUtf8Text() const override;
+    ClipboardUtf8Text readUtf8Pieces(Utf8TextSink &sink) const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -44,6 +45,9 @@ private:
     bool x11ReadIsOwn() const;
     ClipboardText readThroughX11() const;
     ClipboardUtf8Text readUtf8ThroughX11() const;
+    ClipboardUtf8Text readPiecesThroughX11(Utf8TextSink &sink) const;
+    // Qt's clipboard read on this thread, the text handed to sink on the worker.
+    static ClipboardUtf8Text readPiecesThroughQt(const Clipboard &qt, Utf8TextSink &sink);
 
     QtClipboard m_qt;
     std::unique_ptr<WaylandDataControlClipboard> m_dataControl;

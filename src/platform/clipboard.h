@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <new>
 
@@ -39,6 +40,16 @@ struct ClipboardUtf8Text
     bool isEmpty() const { return utf8.isEmpty() && text.isEmpty(); }
 };
 
+// Takes the text of a read as it comes in, in pieces of well-formed UTF-8 that each end where a
+// character ends. Called on the thread that reads, which need not be the one that asked.
+class Utf8TextSink
+{
+public:
+    virtual ~Utf8TextSink() = default;
+    // The next piece of the text; a problem other than None ends the read with that problem.
+    virtual ClipboardProblem take(QByteArrayView piece) = 0;
+};
+
 // The system clipboard's plain text.
 class Clipboard
 {
@@ -53,6 +64,12 @@ public:
     // The same read, with the text as the bytes that other programs hand over, which are
     // validated but not decoded. The default decodes readText() again.
     virtual ClipboardUtf8Text readUtf8Text() const;
+    // The same read, handing the text to sink as it comes in instead of whole: where the
+    // clipboard can, on a worker thread while the event loop goes on, so that the work done on
+    // the pieces overlaps the transfer. The result's utf8 stays empty; its text is one that
+    // UTF-8 cannot carry, which sink does not get. Its problem is None only when sink took the
+    // whole text. The default hands sink what readUtf8Text() brings, in one piece.
+    virtual ClipboardUtf8Text readUtf8Pieces(Utf8TextSink &sink) const;
     // Removes every format from the clipboard.
     virtual void clear() = 0;
     virtual void setText(const QString &text) = 0;
@@ -87,6 +104,16 @@ inline ClipboardUtf8Text Clipboard::readUtf8Text() const
         result.problem = ClipboardProblem::TooLarge;
     }
     return result;
+}
+
+inline ClipboardUtf8Text Clipboard::readUtf8Pieces(Utf8TextSink &sink) const
+{
+    ClipboardUtf8Text read = readUtf8Text();
+    if (!read.utf8.isEmpty()) {
+        read.problem = sink.take(read.utf8);
+        read.utf8.clear();
+    }
+    return read;
 }
 
 } // namespace pelko

@@ -40,6 +40,26 @@ QuoteChoices choices(const QString &mark, const QString &line, int style)
     return c;
 }
 
+// The text cut into pieces that each end where a character ends, of 1 to maxCharacters
+// characters; a CR LF may be cut between its CR and its LF.
+QList<QByteArray> cutIntoPieces(QRandomGenerator &random, const QByteArray &utf8, int maxCharacters)
+{
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = start;
+        for (int characters = 1 + random.bounded(maxCharacters); characters > 0 && end < utf8.size();
+             --characters) {
+            ++end;
+            while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+                ++end;
+        }
+        pieces.append(utf8.mid(start, end - start));
+        start = end;
+    }
+    return pieces;
+}
+
 } // namespace
 
 class TestQuoteCommand : public QObject
@@ -63,6 +83,11 @@ private slots:
     void replacesEveryFormat();
     void utf8RouteMatchesUtf16Route_data();
     void utf8RouteMatchesUtf16Route();
+    void piecesQuoteLikeTheWhole_data();
+    void piecesQuoteLikeTheWhole();
+    void lateReadFailureSetsNothing_data();
+    void lateReadFailureSetsNothing();
+    void tooLargeStopsAtTheFirstPiece();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -358,6 +383,103 @@ void TestQuoteCommand::utf8RouteMatchesUtf16Route()
         QCOMPARE(m_clipboard.calls, (QStringList{u"text"_s, u"clear"_s, u"setText"_s}));
     }
     QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestQuoteCommand::piecesQuoteLikeTheWhole_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("decorate");
+    QTest::addColumn<int>("maxCharacters");
+    const int styles[] = {int(LineStyle::Plain), int(LineStyle::Packed), int(LineStyle::TabPacked),
+                          int(LineStyle::SpacePacked)};
+    for (const int style : styles) {
+        QTest::addRow("form %d, a character a piece", style) << style << false << 1;
+        QTest::addRow("form %d, pieces of up to 7 characters", style) << style << false << 7;
+        QTest::addRow("form %d, decorated, a character a piece", style) << style << true << 1;
+    }
+}
+
+void TestQuoteCommand::piecesQuoteLikeTheWhole()
+{
+    // A text that comes in pieces is quoted as they come; lines, CR LFs and the blanks that
+    // packing removes run across pieces, and the quotation must be the one of the whole.
+    QFETCH(int, style);
+    QFETCH(bool, decorate);
+    QFETCH(int, maxCharacters);
+    m_store->WriteSetting(u"System"_s, u"AddCheck"_s, u"0"_s);
+    m_store->WriteSetting(u"System"_s, u"LineWidth"_s, u"3"_s);
+    QuoteChoices c = choices(u"》"_s, u"－="_s, style);
+    c.Decorate = decorate;
+    c.Tags.TagData = {u"red"_s, u"blue"_s, u"green"_s, u"IPAGothic"_s};
+    c.Tags.TagB = {true, false, true};
+
+    QRandomGenerator random(quint32(style * 16 + decorate * 8 + maxCharacters));
+    for (int round = 0; round < 40; ++round) {
+        const QByteArray text = randomText(random, 1 + random.bounded(60)).toUtf8();
+        FakeClipboard whole;
+        whole.holdUtf8(text);
+        QCOMPARE(QuoteClipboard(c, m_dialogs, whole, *m_store), QuoteOutcome::Quoted);
+
+        m_clipboard.holdUtf8("held before");
+        m_clipboard.pieces = cutIntoPieces(random, text, maxCharacters);
+        m_clipboard.piecesTaken = 0;
+        QCOMPARE(QuoteClipboard(c, m_dialogs, m_clipboard, *m_store), QuoteOutcome::Quoted);
+        QCOMPARE(m_clipboard.piecesTaken, int(m_clipboard.pieces.size()));
+        QCOMPARE(m_clipboard.utf8Content, whole.utf8Content);
+    }
+    QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestQuoteCommand::lateReadFailureSetsNothing_data()
+{
+    QTest::addColumn<ClipboardProblem>("problem");
+    QTest::addColumn<QuoteOutcome>("outcome");
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::newRow("an invalid byte in the last piece")
+        << ClipboardProblem::InvalidText << QuoteOutcome::InvalidText << invalidClipboardMessage();
+    QTest::newRow("the owner went silent")
+        << ClipboardProblem::NoAnswer << QuoteOutcome::NoAnswer << noAnswerMessage();
+    QTest::newRow("the owner ended") << ClipboardProblem::OwnerGone << QuoteOutcome::OwnerGone
+                                     << ownerGoneMessage();
+    QTest::newRow("the program is ending")
+        << ClipboardProblem::Interrupted << QuoteOutcome::Busy << QString();
+}
+
+void TestQuoteCommand::lateReadFailureSetsNothing()
+{
+    // Most of the text was quoted when the read failed: none of it reaches the clipboard.
+    QFETCH(ClipboardProblem, problem);
+    QFETCH(QuoteOutcome, outcome);
+    QFETCH(QString, message);
+    m_clipboard.holdUtf8("持ち主の文");
+    m_clipboard.pieces = {"first line\n", "二行目\r", "\nthird"};
+    m_clipboard.problemAfterPieces = problem;
+
+    QCOMPARE(QuoteClipboard(choices(u">"_s, noneEntry(), 0), m_dialogs, m_clipboard, *m_store), outcome);
+
+    QCOMPARE(m_clipboard.piecesTaken, 3);
+    QCOMPARE(m_clipboard.calls, QStringList{u"text"_s});
+    QCOMPARE(m_clipboard.utf8Content, QByteArray("持ち主の文"));
+    QCOMPARE(m_dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(m_dialogs.messages[0].prompt, message);
+}
+
+void TestQuoteCommand::tooLargeStopsAtTheFirstPiece()
+{
+    // Rule lines far beyond what a quotation may hold: the read stops at once instead of
+    // quoting a text whose quotation is refused in the end.
+    m_store->WriteSetting(u"System"_s, u"LineWidth"_s, u"30000"_s);
+    m_clipboard.holdUtf8("held");
+    m_clipboard.pieces = {"a\n", "b\n", "c"};
+
+    QCOMPARE(QuoteClipboard(choices(u">"_s, u"－"_s.repeated(100000), 0), m_dialogs, m_clipboard, *m_store),
+             QuoteOutcome::TooLarge);
+
+    QCOMPARE(m_clipboard.piecesTaken, 0);
+    QCOMPARE(m_clipboard.utf8Content, QByteArray("held"));
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QCOMPARE(m_dialogs.messages[0].prompt, tooLargeMessage());
 }
 
 QTEST_GUILESS_MAIN(TestQuoteCommand)

@@ -1,5 +1,8 @@
 #include "commands/quotecommand.h"
+#include "desktop/backgroundread.h"
 #include "desktop/sessionplatform.h"
+#include "desktop/utf8pieces.h"
+#include "quoting/utf8.h"
 #include "settings/settingsstore.h"
 #include "support/fakeclipboard.h"
 #include "support/fakedialogs.h"
@@ -8,8 +11,10 @@
 #endif
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +35,23 @@ public:
     bool refused = true;
 };
 
+// Keeps the pieces it is given, and whether each ended where a character ends.
+class CollectingSink : public Utf8TextSink
+{
+public:
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        if (piece.isEmpty() || indexOfInvalidUtf8(piece) >= 0 || unfinishedCharacterLength(piece) > 0)
+            badPieces.append(piece.toByteArray());
+        text.append(piece);
+        ++pieces;
+        return ClipboardProblem::None;
+    }
+    QByteArray text;
+    QList<QByteArray> badPieces;
+    int pieces = 0;
+};
+
 } // namespace
 
 class TestDesktopClipboard : public QObject
@@ -43,6 +65,9 @@ private slots:
     void emptyReadNeedsFocus();
     void focusMessage_data();
     void focusMessage();
+    void utf8Pieces_data();
+    void utf8Pieces();
+    void handOverLeavesTheEventLoopFree();
 #ifdef PELKO_WAYLAND_DATA_CONTROL
     void textType_data();
     void textType();
@@ -267,6 +292,100 @@ void TestDesktopClipboard::noCompositor()
     QVERIFY(!WaylandDataControlClipboard::connectToCompositor());
 }
 #endif
+
+void TestDesktopClipboard::utf8Pieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("characters of one to four bytes") << u"a全角　😀é\r\n\ufeffx"_s.toUtf8() << false << true;
+    QTest::newRow("NUL is a character") << QByteArray("a\0b", 3) << false << true;
+    QTest::newRow("an invalid byte late") << QByteArray("引用する文\xff") << false << false;
+    QTest::newRow("cut short at the end") << QByteArray("abc\xe3\x81") << false << false;
+    QTest::newRow("a lead byte followed by ASCII") << QByteArray("ab\xe3"
+                                                                 "Acd")
+                                                   << false << false;
+    QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80b") << false << false;
+    QTest::newRow("an overlong NUL") << QByteArray("a\xc0\x80") << false << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false << false;
+    QTest::newRow("Latin-1 takes any byte") << QByteArray("caf\xe9 \xff\xfe") << true << true;
+}
+
+void TestDesktopClipboard::utf8Pieces()
+{
+    // Cut at every place, and byte by byte: the sink gets well-formed pieces that end where a
+    // character ends and together are the text, or the read ends as InvalidText.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, latin1);
+    QFETCH(bool, valid);
+    const QByteArray expected = latin1 ? QString::fromLatin1(bytes).toUtf8() : bytes;
+    QList<QList<QByteArrayView>> cuts;
+    for (qsizetype at = 0; at <= bytes.size(); ++at)
+        cuts.append({QByteArrayView(bytes).first(at), QByteArrayView(bytes).sliced(at)});
+    QList<QByteArrayView> byteByByte;
+    for (qsizetype at = 0; at < bytes.size(); ++at)
+        byteByByte.append(QByteArrayView(bytes).sliced(at, 1));
+    cuts.append(byteByByte);
+
+    for (const QList<QByteArrayView> &cut : std::as_const(cuts)) {
+        CollectingSink sink;
+        Utf8Pieces pieces(sink);
+        ClipboardProblem problem = ClipboardProblem::None;
+        for (const QByteArrayView piece : cut) {
+            problem = latin1 ? pieces.takeLatin1(piece) : pieces.take(piece);
+            if (problem != ClipboardProblem::None)
+                break;
+        }
+        if (problem == ClipboardProblem::None)
+            problem = pieces.finish();
+        QCOMPARE(sink.badPieces, QList<QByteArray>());
+        if (valid) {
+            QCOMPARE(problem, ClipboardProblem::None);
+            QCOMPARE(sink.text, expected);
+        } else {
+            QCOMPARE(problem, ClipboardProblem::InvalidText);
+            QVERIFY(sink.text.size() < expected.size());
+        }
+    }
+}
+
+void TestDesktopClipboard::handOverLeavesTheEventLoopFree()
+{
+    // A text at hand is worked on by the worker: a call queued on this thread runs while the
+    // sink is still at its first piece, and a read asked for then is turned down as Busy.
+    class BlockingSink : public CollectingSink
+    {
+    public:
+        ClipboardProblem take(QByteArrayView piece) override
+        {
+            if (pieces == 0)
+                released = release.tryAcquire(1, 60000);
+            return CollectingSink::take(piece);
+        }
+        QSemaphore release;
+        bool released = false;
+    };
+
+    QByteArray text;
+    while (text.size() < (10 << 20))
+        text += u"大きな文章の一行 with ASCII 😀\n"_s.toUtf8();
+    BlockingSink sink;
+    std::optional<ClipboardProblem> nested;
+    QTimer::singleShot(0, [&] {
+        CollectingSink other;
+        nested = BackgroundRead::handOver("x", other);
+        sink.release.release();
+    });
+
+    QCOMPARE(BackgroundRead::handOver(text, sink), ClipboardProblem::None);
+
+    QVERIFY2(sink.released, "the queued call did not run while the sink worked");
+    QCOMPARE(nested, std::optional<ClipboardProblem>(ClipboardProblem::Busy));
+    QVERIFY(sink.pieces > 1);
+    QCOMPARE(sink.badPieces, QList<QByteArray>());
+    QVERIFY(sink.text == text);
+    QVERIFY(!BackgroundRead::isRunning());
+}
 
 QTEST_GUILESS_MAIN(TestDesktopClipboard)
 #include "tst_desktopclipboard.moc"

@@ -4,6 +4,7 @@
 
 #include "desktop/desktopclipboard.h"
 #include "desktop/x11/x11selectionreader.h"
+#include "quoting/utf8.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -72,6 +73,23 @@ QByteArray largeText(qsizetype bytes)
     return text;
 }
 
+// Keeps the pieces it is given, and those that were not well-formed or ended inside a character.
+class CollectingSink : public Utf8TextSink
+{
+public:
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        if (piece.isEmpty() || indexOfInvalidUtf8(piece) >= 0 || unfinishedCharacterLength(piece) > 0)
+            ++badPieces;
+        text.append(piece);
+        ++pieces;
+        return ClipboardProblem::None;
+    }
+    QByteArray text;
+    int pieces = 0;
+    int badPieces = 0;
+};
+
 } // namespace
 
 class TestX11Clipboard : public QObject
@@ -83,6 +101,8 @@ private slots:
     void read_data();
     void read();
     void noOwner();
+    void piecesAsTheyCome_data();
+    void piecesAsTheyCome();
     void decode_data();
     void decode();
     void eventLoopGoesOnWhileWaiting();
@@ -214,6 +234,45 @@ void TestX11Clipboard::read()
         QVERIFY(bytes.utf8 == text.toUtf8());
         QVERIFY(bytes.text.isEmpty());
     }
+}
+
+void TestX11Clipboard::piecesAsTheyCome_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<ClipboardProblem>("problem");
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray large = largeText(200000);
+    QTest::newRow("UTF-8") << large << u"UTF8_STRING"_s << ClipboardProblem::None << large;
+    QTest::newRow("an invalid byte in the last piece")
+        << large + "\xff" << u"UTF8_STRING"_s << ClipboardProblem::InvalidText << QByteArray();
+    QTest::newRow("a character cut short at the end")
+        << large + "\xe3\x81" << u"UTF8_STRING"_s << ClipboardProblem::InvalidText << QByteArray();
+    const QByteArray latin1(200000, '\xe9');
+    QTest::newRow("STRING") << latin1 << u"STRING"_s << ClipboardProblem::None
+                            << QString::fromLatin1(latin1).toUtf8();
+}
+
+void TestX11Clipboard::piecesAsTheyCome()
+{
+    // INCR pieces of an odd size cut characters in two; the sink gets each piece as it comes,
+    // well-formed and ending where a character ends, before the text is all in.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QFETCH(ClipboardProblem, problem);
+    QFETCH(QByteArray, text);
+    Owner owner;
+    QVERIFY(owner.start({u"serve"_s, writeFile(bytes), u"--type"_s, type, u"--piece"_s, u"1001"_s}));
+
+    CollectingSink sink;
+    QCOMPARE(X11SelectionReader(qgetenv("DISPLAY"), testLimits()).readUtf8Pieces(sink), problem);
+
+    QVERIFY2(sink.pieces > 100, qPrintable(u"%1 pieces"_s.arg(sink.pieces)));
+    QCOMPARE(sink.badPieces, 0);
+    if (problem == ClipboardProblem::None)
+        QVERIFY(sink.text == text);
+    else
+        QVERIFY(bytes.startsWith(sink.text));
 }
 
 void TestX11Clipboard::noOwner()

@@ -28,6 +28,22 @@ ClipboardUtf8Text FakeClipboard::readUtf8Text() const
     return read;
 }
 
+ClipboardUtf8Text FakeClipboard::readUtf8Pieces(Utf8TextSink &sink) const
+{
+    if (pieces.isEmpty())
+        return Clipboard::readUtf8Pieces(sink);
+    calls.append(QStringLiteral("text"));
+    ClipboardUtf8Text read;
+    for (const QByteArray &piece : pieces) {
+        read.problem = sink.take(piece);
+        if (read.problem != ClipboardProblem::None)
+            return read;
+        ++piecesTaken;
+    }
+    read.problem = problemAfterPieces;
+    return read;
+}
+
 void FakeClipboard::clear()
 {
     calls.append(QStringLiteral("clear"));

@@ -16,6 +16,7 @@ public:
     QString text() const override;
     ClipboardText readText() const override;
     ClipboardUtf8Text readUtf8Text() const override;
+    ClipboardUtf8Text readUtf8Pieces(Utf8TextSink &sink) const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -32,6 +33,13 @@ public:
     bool hasPicture = false;
     // When not None, a read brings no text and this problem, whatever the clipboard holds.
     ClipboardProblem readProblem = ClipboardProblem::None;
+    // When not empty, readUtf8Pieces() hands the sink these instead of what is held, one after
+    // the other, as a reader does with a text that comes in pieces, and then ends the read
+    // with problemAfterPieces (a reader that found an invalid byte, or lost its owner, late).
+    QList<QByteArray> pieces;
+    ClipboardProblem problemAfterPieces = ClipboardProblem::None;
+    // How many pieces the sink took before it refused one or the read ended.
+    mutable int piecesTaken = 0;
     mutable QStringList calls;
 };
 

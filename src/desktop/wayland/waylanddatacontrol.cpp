@@ -1,6 +1,7 @@
 #include "desktop/wayland/waylanddatacontrol.h"
 
 #include "desktop/backgroundread.h"
+#include "desktop/utf8pieces.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "quoting/utf8.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -158,7 +159,8 @@ struct WaylandDataControlClipboard::Connection
     void startTransfer(const QByteArray &type, int fd);
     void writeSome(std::list<Transfer>::iterator transfer);
     void endTransfer(std::list<Transfer>::iterator transfer, bool fromItsNotifier = true);
-    ClipboardUtf8Text receive(wl_proxy *offer, const QByteArray &type, const ReadLimits &limits);
+    ClipboardProblem receive(wl_proxy *offer, const QByteArray &type, const ReadLimits &limits,
+                             Utf8TextSink &sink);
 
     static const wl_registry_listener registryListener;
     static const DeviceListener deviceListener;
@@ -469,15 +471,13 @@ void WaylandDataControlClipboard::Connection::endTransfer(std::list<Transfer>::i
     transfers.erase(transfer);
 }
 
-ClipboardUtf8Text WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type,
-                                                                   const ReadLimits &limits)
+ClipboardProblem WaylandDataControlClipboard::Connection::receive(wl_proxy *offer, const QByteArray &type,
+                                                                  const ReadLimits &limits,
+                                                                  Utf8TextSink &sink)
 {
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) < 0) {
-        ClipboardUtf8Text none;
-        none.problem = ClipboardProblem::NoText;
-        return none;
-    }
+    if (::pipe2(pipeEnds, O_CLOEXEC) < 0)
+        return ClipboardProblem::NoText;
     // A larger pipe takes a large text in fewer turns; the default is 64 KiB.
     ::fcntl(pipeEnds[0], F_SETPIPE_SZ, int(PipeSize));
     wl_proxy_marshal_flags(offer, Receive, nullptr, versionOf(offer), 0, type.constData(), pipeEnds[1]);
@@ -489,38 +489,49 @@ ClipboardUtf8Text WaylandDataControlClipboard::Connection::receive(wl_proxy *off
     // Events of the compositor's that arrive meanwhile are handled by the event loop: the
     // pipe is the other program's alone.
     const int readEnd = pipeEnds[0];
-    ClipboardUtf8Text result =
-        BackgroundRead::runUtf8([readEnd, &type, &limits](int cancelFd) -> ClipboardUtf8Text {
-            ClipboardUtf8Text read;
-            try {
-                Received received = readPipe(readEnd, limits, cancelFd);
-                read.problem = received.problem;
-                if (received.problem != ClipboardProblem::None)
-                    return read;
-                std::optional<QByteArray> utf8 = textAsUtf8(type, std::move(received.data));
-                if (!utf8)
-                    read.problem = ClipboardProblem::InvalidText;
-                else if (utf8->isEmpty())
-                    read.problem = ClipboardProblem::NoText;
-                else
-                    read.utf8 = std::move(*utf8);
-            } catch (const std::bad_alloc &) {
-                read = {};
-                read.problem = ClipboardProblem::TooLarge;
-            }
-            return read;
-        });
+    ClipboardProblem problem = ClipboardProblem::None;
+    const ClipboardUtf8Text ran = BackgroundRead::runUtf8([&](int cancelFd) -> ClipboardUtf8Text {
+        try {
+            Utf8Pieces pieces(sink);
+            const bool latin1 = type == "STRING";
+            problem = readPipe(readEnd, limits, cancelFd, [&pieces, latin1](QByteArrayView piece) {
+                return latin1 ? pieces.takeLatin1(piece) : pieces.take(piece);
+            });
+            if (problem == ClipboardProblem::None)
+                problem = pieces.size() == 0 ? ClipboardProblem::NoText : pieces.finish();
+        } catch (const std::bad_alloc &) {
+            problem = ClipboardProblem::TooLarge;
+        }
+        return {};
+    });
     closeDescriptor(readEnd);
-    if (result.problem == ClipboardProblem::NoAnswer)
+    if (ran.problem != ClipboardProblem::None)
+        problem = ran.problem;
+    if (problem == ClipboardProblem::NoAnswer)
         qWarning("pelko: the program holding the clipboard did not hand over its text in time");
-    return result;
+    return problem;
 }
 
 WaylandDataControlClipboard::Received WaylandDataControlClipboard::readPipe(int fd, const ReadLimits &limits,
                                                                             int cancelFd)
 {
     Received result;
-    QByteArray &data = result.data;
+    result.problem = readPipe(fd, limits, cancelFd, [&result](QByteArrayView piece) {
+        result.data.append(piece);
+        return ClipboardProblem::None;
+    });
+    if (result.problem != ClipboardProblem::None)
+        result.data.clear();
+    return result;
+}
+
+ClipboardProblem
+WaylandDataControlClipboard::readPipe(int fd, const ReadLimits &limits, int cancelFd,
+                                      const std::function<ClipboardProblem(QByteArrayView)> &take)
+{
+    // As large as the pipe, so that one read empties it.
+    QByteArray buffer(PipeSize, Qt::Uninitialized);
+    qint64 total = 0;
     ReadDeadline deadline(limits);
     for (;;) {
         switch (deadline.wait(fd, cancelFd)) {
@@ -529,28 +540,28 @@ WaylandDataControlClipboard::Received WaylandDataControlClipboard::readPipe(int 
         case ReadDeadline::Wait::Silent:
         case ReadDeadline::Wait::TooLong:
         case ReadDeadline::Wait::Failed:
-            return {QByteArray(), ClipboardProblem::NoAnswer};
+            return ClipboardProblem::NoAnswer;
         case ReadDeadline::Wait::Cancelled:
-            return {QByteArray(), ClipboardProblem::Interrupted};
+            return ClipboardProblem::Interrupted;
         }
-        if (data.capacity() - data.size() < 65536)
-            data.reserve(std::max<qsizetype>(data.capacity() * 2, 1 << 20));
-        const qsizetype room = data.capacity() - data.size();
-        const qsizetype oldSize = data.size();
-        data.resize(oldSize + room);
         ssize_t count = 0;
         do
-            count = ::read(fd, data.data() + oldSize, size_t(room));
+            count = ::read(fd, buffer.data(), size_t(buffer.size()));
         while (count < 0 && errno == EINTR);
-        data.resize(oldSize + std::max<ssize_t>(count, 0));
-        if (count == 0) {
-            return result;
+        if (count == 0)
+            return ClipboardProblem::None;
+        if (count < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return ClipboardProblem::NoAnswer;
+            continue;
         }
-        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return {QByteArray(), ClipboardProblem::NoAnswer};
-        if (data.size() > limits.mostBytes)
-            return {QByteArray(), ClipboardProblem::TooLarge};
+        total += count;
+        if (total > limits.mostBytes)
+            return ClipboardProblem::TooLarge;
         deadline.heard();
+        if (const ClipboardProblem problem = take(QByteArrayView(buffer.constData(), count));
+            problem != ClipboardProblem::None)
+            return problem;
     }
 }
 
@@ -644,7 +655,32 @@ ClipboardText WaylandDataControlClipboard::readText() const
     return {text ? std::move(*text) : QString(), read.problem};
 }
 
+namespace {
+
+// Collects the pieces of a read into one text.
+class Collected : public Utf8TextSink
+{
+public:
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        bytes.append(piece);
+        return ClipboardProblem::None;
+    }
+    QByteArray bytes;
+};
+
+} // namespace
+
 ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
+{
+    Collected collected;
+    ClipboardUtf8Text result = readUtf8Pieces(collected);
+    if (result.problem == ClipboardProblem::None && result.text.isEmpty())
+        result.utf8 = std::move(collected.bytes);
+    return result;
+}
+
+ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Pieces(Utf8TextSink &sink) const
 {
     Connection &connection = *m_connection;
     ClipboardUtf8Text result;
@@ -654,19 +690,16 @@ ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
         return result;
     if (connection.source) {
         // The program's own quotation, without a byte order mark at its start, as Qt's
-        // decoding of it gives.
+        // decoding of it gives. It is handed over on the worker too: the work on a large one
+        // must not stop the window either.
         QByteArrayView own(connection.sourceText);
         if (own.startsWith("\xEF\xBB\xBF"))
             own = own.sliced(3);
         if (own.isEmpty())
             return result;
-        try {
-            result.utf8 =
-                own.size() == connection.sourceText.size() ? connection.sourceText : own.toByteArray();
-            result.problem = ClipboardProblem::None;
-        } catch (const std::bad_alloc &) {
-            result.problem = ClipboardProblem::TooLarge;
-        }
+        // A copy that shares the bytes, should the clipboard change meanwhile.
+        const QByteArray held = connection.sourceText;
+        result.problem = BackgroundRead::handOver(own, sink);
         return result;
     }
     // Text that one of the program's own windows copied (Ctrl+C in a text box) is handed over
@@ -676,13 +709,15 @@ ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
         QString text = own->text(QClipboard::Clipboard);
         if (text.isEmpty())
             return result;
-        result.problem = ClipboardProblem::None;
         if (!QStringView(text).isValidUtf16()) {
+            result.problem = ClipboardProblem::None;
             result.text = std::move(text);
             return result;
         }
         try {
-            result.utf8 = text.toUtf8();
+            const QByteArray utf8 = text.toUtf8();
+            text.clear();
+            result.problem = BackgroundRead::handOver(utf8, sink);
         } catch (const std::bad_alloc &) {
             result.problem = ClipboardProblem::TooLarge;
         }
@@ -693,7 +728,8 @@ ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
     const QByteArray type = chooseTextType(connection.offers.value(connection.selection));
     if (type.isEmpty())
         return result;
-    return connection.receive(connection.selection, type, m_limits);
+    result.problem = connection.receive(connection.selection, type, m_limits, sink);
+    return result;
 }
 
 void WaylandDataControlClipboard::clear()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ public:
     QString text() const override;
     ClipboardText readText() const override;
     ClipboardUtf8Text readUtf8Text() const override;
+    ClipboardUtf8Text readUtf8Pieces(Utf8TextSink &sink) const override;
     void clear() override;
     void setText(const QString &text) override;
     void setUtf8Text(const QByteArray &utf8) override;
@@ -65,6 +67,9 @@ public:
     // Reads fd to its end within the limits (NoAnswer when one runs out, TooLarge beyond
     // mostBytes); Interrupted when cancelFd, if not -1, becomes readable.
     static Received readPipe(int fd, const ReadLimits &limits, int cancelFd = -1);
+    // The same read, handing each piece to take as it comes; a problem take returns ends it.
+    static ClipboardProblem readPipe(int fd, const ReadLimits &limits, int cancelFd,
+                                     const std::function<ClipboardProblem(QByteArrayView)> &take);
 
     struct Connection;
 

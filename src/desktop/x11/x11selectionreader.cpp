@@ -1,5 +1,6 @@
 #include "desktop/x11/x11selectionreader.h"
 
+#include "desktop/utf8pieces.h"
 #include "quoting/utf8.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -37,28 +39,18 @@ struct FreeDeleter
 };
 template<typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
-// A property's bytes and type, or the problem that stopped its transfer.
+// How the transfer of a property ended: the type of its value and the bytes it brought, or the
+// problem that stopped it.
 struct Transferred
 {
-    QByteArray bytes;
     xcb_atom_t type = XCB_ATOM_NONE;
+    qint64 size = 0;
     ClipboardProblem problem = ClipboardProblem::None;
 };
 
-// The bytes of the text as the owner handed them over, and the type that tells their encoding.
-struct SelectionBytes
-{
-    QByteArray bytes;
-    ClipboardProblem problem = ClipboardProblem::None;
-    QByteArray typeName; // "UTF8_STRING" or "STRING"
-};
-
-SelectionBytes failed(ClipboardProblem problem)
-{
-    SelectionBytes result;
-    result.problem = problem;
-    return result;
-}
+// Takes a property's value, or a piece of it, as it comes: the type and the bytes; false stops
+// the transfer, with the session's problem set.
+using Consumer = std::function<bool(xcb_atom_t type, QByteArrayView bytes)>;
 
 // One read, from connecting to the text.
 class Session
@@ -79,7 +71,8 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    SelectionBytes read();
+    // Hands the text to sink as it comes; None once all of it went there.
+    ClipboardProblem read(Utf8TextSink &sink);
 
 private:
     bool setUp();
@@ -87,11 +80,12 @@ private:
     // The next event, or nullptr with m_problem set when a deadline passed, the owner went
     // away, the read was cancelled or the connection broke.
     XcbPointer<xcb_generic_event_t> nextEvent();
-    // Asks the owner for the selection as target and takes what it hands over.
-    Transferred convert(xcb_atom_t target);
-    Transferred takeProperty(xcb_atom_t property);
-    // Takes the property's value and deletes it; false with m_problem set beyond the size limit.
-    bool takeValue(xcb_atom_t property, QByteArray &into, xcb_atom_t &type, uint8_t &format);
+    // Asks the owner for the selection as target and hands what comes to consume.
+    Transferred convert(xcb_atom_t target, const Consumer &consume);
+    Transferred takeProperty(xcb_atom_t property, const Consumer &consume);
+    // The property's value, which is deleted; nullptr with m_problem set when the value would
+    // bring more than the size limit allows after taken bytes.
+    XcbPointer<xcb_get_property_reply_t> takeValue(xcb_atom_t property, qint64 taken);
 
     ReadLimits m_limits;
     ReadDeadline m_deadline;
@@ -182,53 +176,64 @@ XcbPointer<xcb_generic_event_t> Session::nextEvent()
     }
 }
 
-bool Session::takeValue(xcb_atom_t property, QByteArray &into, xcb_atom_t &type, uint8_t &format)
+XcbPointer<xcb_get_property_reply_t> Session::takeValue(xcb_atom_t property, qint64 taken)
 {
     // Asked for one byte more than may be taken, in 32-bit units: a longer value shows as
     // bytes left over.
-    const qint64 room = std::max<qint64>(m_limits.mostBytes - into.size(), 0);
+    const qint64 room = std::max<qint64>(m_limits.mostBytes - taken, 0);
     const uint32_t units = uint32_t(std::min<qint64>(room / 4 + 1, std::numeric_limits<uint32_t>::max()));
     XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         m_connection,
         xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), nullptr));
     if (!reply) {
         m_problem = ClipboardProblem::NoAnswer;
-        return false;
+        return nullptr;
     }
-    const qint64 length = xcb_get_property_value_length(reply.get());
-    if (reply->bytes_after > 0 || length > room) {
+    if (reply->bytes_after > 0 || xcb_get_property_value_length(reply.get()) > room) {
         m_problem = ClipboardProblem::TooLarge;
-        return false;
+        return nullptr;
     }
-    type = reply->type;
-    format = reply->format;
-    into.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
-    return true;
+    return reply;
 }
 
-Transferred Session::takeProperty(xcb_atom_t property)
+namespace {
+
+QByteArrayView valueOf(xcb_get_property_reply_t *reply)
+{
+    return QByteArrayView(static_cast<const char *>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
+}
+
+} // namespace
+
+Transferred Session::takeProperty(xcb_atom_t property, const Consumer &consume)
 {
     Transferred result;
-    uint8_t format = 0;
-    if (!takeValue(property, result.bytes, result.type, format)) {
+    const auto stopped = [&result, this] {
         result.problem = m_problem;
         return result;
-    }
-    if (result.type != m_atoms[Incr])
+    };
+    XcbPointer<xcb_get_property_reply_t> reply = takeValue(property, 0);
+    if (!reply)
+        return stopped();
+    if (reply->type != m_atoms[Incr]) {
+        result.type = reply->type;
+        result.size = valueOf(reply.get()).size();
+        if (result.size > 0 && !consume(result.type, valueOf(reply.get())))
+            return stopped();
         return result;
+    }
 
     // INCR: the deletion just made asks for the first piece; each piece comes as a new value,
-    // which is taken and deleted in turn, until an empty one ends the text.
-    const qint64 announced =
-        result.bytes.size() >= 4 ? *reinterpret_cast<const uint32_t *>(result.bytes.constData()) : 0;
+    // which is taken and deleted in turn, until an empty one ends the text. The owner puts the
+    // next piece up while this one is consumed.
+    const QByteArrayView marker = valueOf(reply.get());
+    const qint64 announced = marker.size() >= 4 ? *reinterpret_cast<const uint32_t *>(marker.data()) : 0;
     if (announced > m_limits.mostBytes) {
         result.problem = ClipboardProblem::TooLarge;
         return result;
     }
-    result.bytes.clear();
-    // The size announced is a hint, and a program may announce more than it sends.
-    result.bytes.reserve(qsizetype(std::min<qint64>(announced, 64 << 20)));
-    result.type = XCB_ATOM_NONE;
+    reply.reset();
     m_deadline.heard();
     while (XcbPointer<xcb_generic_event_t> event = nextEvent()) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -237,24 +242,26 @@ Transferred Session::takeProperty(xcb_atom_t property)
         if (change->window != m_window || change->atom != property || change->state != XCB_PROPERTY_NEW_VALUE)
             continue;
         m_deadline.heard();
-        const qsizetype before = result.bytes.size();
-        xcb_atom_t pieceType = XCB_ATOM_NONE;
-        if (!takeValue(property, result.bytes, pieceType, format)) {
-            result.problem = m_problem;
-            return result;
-        }
-        if (result.bytes.size() == before) {
+        reply = takeValue(property, result.size);
+        if (!reply)
+            return stopped();
+        const QByteArrayView piece = valueOf(reply.get());
+        if (piece.isEmpty()) {
             if (result.type == XCB_ATOM_NONE)
-                result.type = pieceType;
+                result.type = reply->type;
             return result;
         }
-        result.type = pieceType;
+        // The type of the first piece is the text's.
+        if (result.type == XCB_ATOM_NONE)
+            result.type = reply->type;
+        result.size += piece.size();
+        if (!consume(result.type, piece))
+            return stopped();
     }
-    result.problem = m_problem;
-    return result;
+    return stopped();
 }
 
-Transferred Session::convert(xcb_atom_t target)
+Transferred Session::convert(xcb_atom_t target, const Consumer &consume)
 {
     xcb_convert_selection(m_connection, m_window, m_atoms[Clipboard], target, m_atoms[ReadProperty], m_time);
     xcb_flush(m_connection);
@@ -269,25 +276,25 @@ Transferred Session::convert(xcb_atom_t target)
         m_deadline.heard();
         if (notify->property == XCB_ATOM_NONE)
             return {}; // refused
-        return takeProperty(notify->property);
+        return takeProperty(notify->property, consume);
     }
     Transferred failed;
     failed.problem = m_problem;
     return failed;
 }
 
-SelectionBytes Session::read()
+ClipboardProblem Session::read(Utf8TextSink &sink)
 {
     if (!setUp())
-        return failed(ClipboardProblem::Unavailable);
+        return ClipboardProblem::Unavailable;
     m_time = serverTime();
     if (m_problem != ClipboardProblem::None)
-        return failed(m_problem);
+        return m_problem;
 
     XcbPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_atoms[Clipboard]), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return failed(ClipboardProblem::NoText);
+        return ClipboardProblem::NoText;
     // Its destruction tells that the owner has ended (a process that ends loses its windows),
     // instead of a wait for the silence to run out.
     m_owner = owner->owner;
@@ -296,45 +303,53 @@ SelectionBytes Session::read()
         xcb_request_check(m_connection, xcb_change_window_attributes_checked(m_connection, m_owner,
                                                                              XCB_CW_EVENT_MASK, structure)));
     if (error)
-        return failed(ClipboardProblem::OwnerGone);
+        return ClipboardProblem::OwnerGone;
 
     const std::array<xcb_atom_t, 5> preferred{m_atoms[Utf8String], m_atoms[TextPlainUtf8], m_atoms[TextPlain],
                                               m_atoms[Text], XCB_ATOM_STRING};
-    Transferred targets = convert(m_atoms[Targets]);
+    QByteArray targetBytes;
+    const Transferred targets = convert(m_atoms[Targets], [&targetBytes](xcb_atom_t, QByteArrayView bytes) {
+        targetBytes.append(bytes);
+        return true;
+    });
     if (targets.problem != ClipboardProblem::None)
-        return failed(targets.problem);
+        return targets.problem;
     QList<xcb_atom_t> offered;
     if (targets.type == XCB_ATOM_ATOM || targets.type == m_atoms[Targets]) {
-        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(targets.bytes.constData());
-        offered = QList<xcb_atom_t>(atoms, atoms + targets.bytes.size() / sizeof(xcb_atom_t));
+        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(targetBytes.constData());
+        offered = QList<xcb_atom_t>(atoms, atoms + targetBytes.size() / sizeof(xcb_atom_t));
     }
-    targets.bytes.clear();
+    targetBytes.clear();
 
     for (const xcb_atom_t wanted : preferred) {
         // An owner that does not list its types is asked for each in turn.
         if (!offered.isEmpty() && !offered.contains(wanted))
             continue;
-        Transferred text = convert(wanted);
+        Utf8Pieces pieces(sink);
+        const auto isText = [this](xcb_atom_t type) {
+            return type == XCB_ATOM_STRING || type == m_atoms[Utf8String] || type == m_atoms[TextPlainUtf8] ||
+                   type == m_atoms[TextPlain];
+        };
+        const Consumer consume = [&pieces, &isText, this](xcb_atom_t type, QByteArrayView bytes) {
+            ClipboardProblem problem = ClipboardProblem::None;
+            // TEXT as COMPOUND_TEXT or another encoding is read to its end, not taken.
+            if (type == XCB_ATOM_STRING)
+                problem = pieces.takeLatin1(bytes);
+            else if (isText(type))
+                problem = pieces.take(bytes);
+            m_problem = problem;
+            return problem == ClipboardProblem::None;
+        };
+        const Transferred text = convert(wanted, consume);
         if (text.problem != ClipboardProblem::None)
-            return failed(text.problem);
-        if (text.type == XCB_ATOM_NONE)
-            continue; // refused: the next type
-        QByteArray typeName;
-        if (text.type == XCB_ATOM_STRING)
-            typeName = "STRING";
-        else if (text.type == m_atoms[Utf8String] || text.type == m_atoms[TextPlainUtf8] ||
-                 text.type == m_atoms[TextPlain])
-            typeName = "UTF8_STRING";
-        else
-            continue; // TEXT as COMPOUND_TEXT or another encoding: not taken
-        if (text.bytes.isEmpty())
-            return failed(ClipboardProblem::NoText);
-        SelectionBytes taken;
-        taken.bytes = std::move(text.bytes);
-        taken.typeName = std::move(typeName);
-        return taken;
+            return text.problem;
+        if (!isText(text.type))
+            continue; // refused, or in an encoding not taken: the next type
+        if (text.size == 0)
+            return ClipboardProblem::NoText;
+        return pieces.finish();
     }
-    return failed(ClipboardProblem::NoText);
+    return ClipboardProblem::NoText;
 }
 
 } // namespace
@@ -344,19 +359,40 @@ X11SelectionReader::X11SelectionReader(const QByteArray &displayName, const Read
     , m_limits(limits)
 {}
 
-ClipboardText X11SelectionReader::read(int cancelFd) const
+ClipboardProblem X11SelectionReader::readUtf8Pieces(Utf8TextSink &sink, int cancelFd) const
 {
     try {
-        SelectionBytes read = Session(m_displayName, m_limits, cancelFd).read();
-        if (read.problem != ClipboardProblem::None)
-            return {QString(), read.problem};
-        std::optional<QString> decoded = decode(read.typeName, read.bytes);
-        read.bytes.clear();
-        if (!decoded)
-            return {QString(), ClipboardProblem::InvalidText};
-        if (decoded->isEmpty())
-            return {QString(), ClipboardProblem::NoText};
-        return {std::move(*decoded), ClipboardProblem::None};
+        return Session(m_displayName, m_limits, cancelFd).read(sink);
+    } catch (const std::bad_alloc &) {
+        return ClipboardProblem::TooLarge;
+    }
+}
+
+namespace {
+
+// Collects the pieces of a read into one text.
+class Collected : public Utf8TextSink
+{
+public:
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        bytes.append(piece);
+        return ClipboardProblem::None;
+    }
+    QByteArray bytes;
+};
+
+} // namespace
+
+ClipboardText X11SelectionReader::read(int cancelFd) const
+{
+    const ClipboardUtf8Text read = readUtf8(cancelFd);
+    if (read.problem != ClipboardProblem::None)
+        return {QString(), read.problem};
+    try {
+        // Well-formed already; a byte order mark at the start stays a character.
+        std::optional<QString> decoded = decode("UTF8_STRING", read.utf8);
+        return {decoded ? std::move(*decoded) : QString(), ClipboardProblem::None};
     } catch (const std::bad_alloc &) {
         return {QString(), ClipboardProblem::TooLarge};
     }
@@ -365,20 +401,10 @@ ClipboardText X11SelectionReader::read(int cancelFd) const
 ClipboardUtf8Text X11SelectionReader::readUtf8(int cancelFd) const
 {
     ClipboardUtf8Text result;
-    try {
-        SelectionBytes read = Session(m_displayName, m_limits, cancelFd).read();
-        result.problem = read.problem;
-        if (read.problem != ClipboardProblem::None)
-            return result;
-        std::optional<QByteArray> utf8 = textAsUtf8(read.typeName, std::move(read.bytes));
-        if (!utf8)
-            result.problem = ClipboardProblem::InvalidText;
-        else
-            result.utf8 = std::move(*utf8);
-    } catch (const std::bad_alloc &) {
-        result = {};
-        result.problem = ClipboardProblem::TooLarge;
-    }
+    Collected collected;
+    result.problem = readUtf8Pieces(collected, cancelFd);
+    if (result.problem == ClipboardProblem::None)
+        result.utf8 = std::move(collected.bytes);
     return result;
 }
 

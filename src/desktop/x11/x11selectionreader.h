@@ -26,6 +26,8 @@ public:
     ClipboardText read(int cancelFd = -1) const;
     // The same read, handing over the text as UTF-8 bytes, validated but not decoded.
     ClipboardUtf8Text readUtf8(int cancelFd = -1) const;
+    // The same read, handing the text to sink as its pieces come, checked and in UTF-8.
+    ClipboardProblem readUtf8Pieces(Utf8TextSink &sink, int cancelFd = -1) const;
 
     // Text of one X selection type, as Unicode; nullopt for bytes that are not well-formed
     // UTF-8 where the type says UTF-8 (surrogates and overlong forms are not well-formed).
