@@ -305,7 +305,9 @@ void TestDesktopClipboard::utf8Pieces_data()
     QTest::newRow("a lead byte followed by ASCII") << QByteArray("ab\xe3"
                                                                  "Acd")
                                                    << false << false;
-    QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80b") << false << false;
+    QTest::newRow("a surrogate") << QByteArray("a\xed\xa0\x80"
+                                               "b")
+                                 << false << false;
     QTest::newRow("an overlong NUL") << QByteArray("a\xc0\x80") << false << false;
     QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false << false;
     QTest::newRow("Latin-1 takes any byte") << QByteArray("caf\xe9 \xff\xfe") << true << true;
