@@ -544,14 +544,14 @@ void frmMAIN::shutDown(SaveFailureReport report)
         return;
     m_shutDown = true;
 
-    if (saveFailureIsNews(m_store.fileName(), saveState()))
+    if (saveFailureIsNews(m_store, saveState()))
         tellSaveFailure(report);
     TrayIconDelete();
 }
 
 void frmMAIN::saveAtLogout(const std::function<bool()> &mayInteract)
 {
-    if (saveFailureIsNews(m_store.fileName(), saveState()))
+    if (saveFailureIsNews(m_store, saveState()))
         tellSaveFailure(mayInteract() ? SaveFailureReport::MessageBox : SaveFailureReport::StandardError);
 }
 

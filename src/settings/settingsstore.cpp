@@ -110,6 +110,8 @@ struct SettingsStore::SharedFile
     // set before a removal that covers it is dropped by the removal.
     QStringList removedSections;
     QHash<QString, QVariant> values;
+    // Saves that wrote pending changes to the file, whoever asked for them.
+    quint64 changesSaved = 0;
 
     bool hasChanges() const { return !removedSections.isEmpty() || !values.isEmpty(); }
 
@@ -271,6 +273,7 @@ bool SettingsStore::syncWaiting(std::chrono::milliseconds lockWait)
         return false;
     m_file->removedSections.clear();
     m_file->values.clear();
+    ++m_file->changesSaved;
     return true;
 }
 
@@ -402,6 +405,11 @@ bool SettingsStore::keepAside(const QString &file)
         return false;
     m_recoveredBrokenFile = target;
     return true;
+}
+
+quint64 SettingsStore::changesSaved() const
+{
+    return m_file->changesSaved;
 }
 
 QString SettingsStore::defaultFileName()

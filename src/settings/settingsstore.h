@@ -54,6 +54,9 @@ public:
     // program holds the lock, and when the store goes.
     bool sync();
     QString fileName() const;
+    // How many times pending changes reached the file, by sync() or on their own; shared by the
+    // stores on one file in this process.
+    quint64 changesSaved() const;
 
     // Where a file that could not be read was moved when this store opened it or synced; empty
     // when that never happened.

@@ -520,7 +520,7 @@ void frmSET::save()
 
     // The choices are in effect and stay pending in the store, which saves them at its next
     // save; the user learns now that the file does not hold them yet.
-    if (saveFailureIsNews(m_store.fileName(), written))
+    if (saveFailureIsNews(m_store, written))
         m_dialogs.messageBox(saveFailedMessage(m_store.fileName()), Dialogs::Buttons::Ok,
                              Dialogs::Icon::Warning, this);
 }

@@ -50,6 +50,7 @@ private slots:
     void logout_data();
     void logout();
     void toldOnceUntilSaved();
+    void toldAgainAfterTheStoreSavedOnItsOwn();
 };
 
 void TestSaveFailure::logout_data()
@@ -117,6 +118,30 @@ void TestSaveFailure::toldOnceUntilSaved()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(SettingsStore(f.m_file).ReadSetting(u"System"_s, u"MarksNo"_s, QString()), u"1"_s);
     // ... and a new failure, at the close, is told again.
+    QVERIFY(f.block());
+    f.child<QLineEdit>(u"txtTag_1"_s)->setText(u"blue"_s);
+    f.closeWindow();
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages[1].prompt, f.failed());
+}
+
+void TestSaveFailure::toldAgainAfterTheStoreSavedOnItsOwn()
+{
+    BlockedWindow f;
+    frmMAIN &w = f.start();
+    {
+        frmSET dialog(&w, {u">"_s}, {u"_"_s}, *f.store, f.dialogs);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QWidget *>(u"cmdOK"_s), Qt::LeftButton);
+    }
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    // The store saves the pending changes on its own once the folder is back, with no window
+    // asking for it ...
+    QVERIFY(f.unblock());
+    f.store->WriteSetting(u"Window"_s, u"TagData_5"_s, u"green"_s);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(SettingsStore(f.m_file).ReadSetting(u"Window"_s, u"TagData_5"_s, QString()), u"green"_s);
+    // ... so a failure after that one is news.
     QVERIFY(f.block());
     f.child<QLineEdit>(u"txtTag_1"_s)->setText(u"blue"_s);
     f.closeWindow();
