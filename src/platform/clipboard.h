@@ -50,6 +50,18 @@ public:
     virtual ClipboardProblem take(QByteArrayView piece) = 0;
 };
 
+// Keeps the pieces of a read as one text, for a reader that is asked for the text whole.
+class CollectedUtf8Text : public Utf8TextSink
+{
+public:
+    ClipboardProblem take(QByteArrayView piece) override
+    {
+        bytes.append(piece);
+        return ClipboardProblem::None;
+    }
+    QByteArray bytes;
+};
+
 // The system clipboard's plain text.
 class Clipboard
 {

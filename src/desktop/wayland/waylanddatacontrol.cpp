@@ -655,25 +655,9 @@ ClipboardText WaylandDataControlClipboard::readText() const
     return {text ? std::move(*text) : QString(), read.problem};
 }
 
-namespace {
-
-// Collects the pieces of a read into one text.
-class Collected : public Utf8TextSink
-{
-public:
-    ClipboardProblem take(QByteArrayView piece) override
-    {
-        bytes.append(piece);
-        return ClipboardProblem::None;
-    }
-    QByteArray bytes;
-};
-
-} // namespace
-
 ClipboardUtf8Text WaylandDataControlClipboard::readUtf8Text() const
 {
-    Collected collected;
+    CollectedUtf8Text collected;
     ClipboardUtf8Text result = readUtf8Pieces(collected);
     if (result.problem == ClipboardProblem::None && result.text.isEmpty())
         result.utf8 = std::move(collected.bytes);

@@ -368,22 +368,6 @@ ClipboardProblem X11SelectionReader::readUtf8Pieces(Utf8TextSink &sink, int canc
     }
 }
 
-namespace {
-
-// Collects the pieces of a read into one text.
-class Collected : public Utf8TextSink
-{
-public:
-    ClipboardProblem take(QByteArrayView piece) override
-    {
-        bytes.append(piece);
-        return ClipboardProblem::None;
-    }
-    QByteArray bytes;
-};
-
-} // namespace
-
 ClipboardText X11SelectionReader::read(int cancelFd) const
 {
     const ClipboardUtf8Text read = readUtf8(cancelFd);
@@ -401,7 +385,7 @@ ClipboardText X11SelectionReader::read(int cancelFd) const
 ClipboardUtf8Text X11SelectionReader::readUtf8(int cancelFd) const
 {
     ClipboardUtf8Text result;
-    Collected collected;
+    CollectedUtf8Text collected;
     result.problem = readUtf8Pieces(collected, cancelFd);
     if (result.problem == ClipboardProblem::None)
         result.utf8 = std::move(collected.bytes);
