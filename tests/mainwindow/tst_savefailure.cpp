@@ -35,6 +35,12 @@ public:
     bool unblock() { return QFile::remove(m_blocker); }
     QString failed() const { return u"設定を保存できませんでした。\n"_s + m_file; }
     QString warning() const { return u"pelko: cannot save the settings to "_s + m_file; }
+    void okInTheSettingsDialog(frmMAIN &w)
+    {
+        frmSET dialog(&w, {u">"_s}, {u"_"_s}, *store, dialogs);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QWidget *>(u"cmdOK"_s), Qt::LeftButton);
+    }
 
     QString m_blocker;
     QString m_file;
@@ -97,11 +103,7 @@ void TestSaveFailure::toldOnceUntilSaved()
     BlockedWindow f;
     frmMAIN &w = f.start();
     // The settings dialog's OK fails and says so ...
-    {
-        frmSET dialog(&w, {u">"_s}, {u"_"_s}, *f.store, f.dialogs);
-        dialog.show();
-        QTest::mouseClick(dialog.findChild<QWidget *>(u"cmdOK"_s), Qt::LeftButton);
-    }
+    f.okInTheSettingsDialog(w);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt, f.failed());
     // ... the same failure at logout is not told again, on any channel ...
@@ -129,11 +131,7 @@ void TestSaveFailure::toldAgainAfterTheStoreSavedOnItsOwn()
 {
     BlockedWindow f;
     frmMAIN &w = f.start();
-    {
-        frmSET dialog(&w, {u">"_s}, {u"_"_s}, *f.store, f.dialogs);
-        dialog.show();
-        QTest::mouseClick(dialog.findChild<QWidget *>(u"cmdOK"_s), Qt::LeftButton);
-    }
+    f.okInTheSettingsDialog(w);
     QCOMPARE(f.dialogs.messages.size(), 1);
     // The store saves the pending changes on its own once the folder is back, with no window
     // asking for it ...
