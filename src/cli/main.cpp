@@ -194,6 +194,10 @@ std::optional<int> quoteWholeInParallel(QByteArrayView text, const QuoteOptions 
     case Outcome::WriteFailed:
         break;
     }
+    // Long lines are written straight from the mapped input: a file shortened meanwhile makes
+    // the write fail on the missing pages instead of raising SIGBUS when they are read.
+    if (result.error == EFAULT)
+        std::raise(SIGBUS);
     return writeFailure(result.error);
 }
 

@@ -4,12 +4,13 @@
 #include "quoting/utf8.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sched.h>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -36,11 +37,9 @@ using Outcome = ParallelQuotationResult::Outcome;
 constexpr qsizetype LargestWindow = 1024 * 1024;
 constexpr qsizetype SmallestWindow = 64 * 1024;
 // What the quotation of one piece may take at worst (every line empty): heavily decorated
-// lines make the windows smaller, so that the buffers held stay bounded.
+// lines make the windows smaller, so that the buffers held stay bounded. A piece that runs
+// across many windows is one long line but for its ends, and that line is not copied.
 constexpr qsizetype QuotationBudget = 4 * 1024 * 1024;
-// A piece longer than this (a line of many megabytes) is not copied into a buffer: the writing
-// thread quotes it straight to the output, where long lines go as they are.
-constexpr qsizetype LongestBufferedPiece = 4 * 1024 * 1024;
 
 // One window's piece of the text.
 struct TextPiece
@@ -54,27 +53,29 @@ struct TextPiece
 
 enum class Work { Check, Quote, CheckAndQuote };
 
+// The threads take the windows one after the other and hand them over without a lock: each
+// slot says which window it holds once that is ready, and the writing thread says how many it
+// has written, which frees their slots. A thread sleeps only when what it waits for is not
+// there yet, and is woken only by the change it waits for.
 class ParallelJob
 {
 public:
     ParallelJob(QByteArrayView text, const QuoteOptions &options, LineBreakRules rules, int fd, Work work,
-                int workers, Utf8PieceQuoter &writerQuoter)
+                int workers, qsizetype lineOverhead)
         : m_text(text)
         , m_options(options)
         , m_rules(rules)
         , m_fd(fd)
         , m_work(work)
-        , m_writerQuoter(writerQuoter)
     {
         // Some eight pieces for each thread, so that the threads end together, and none larger
         // than the buffers may hold: the fewer bytes the buffers take, the fewer fresh pages
         // the kernel must clear for them.
-        const qsizetype overhead = writerQuoter.lineOverhead();
         m_window =
             std::clamp(text.size() / (8 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
-        m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (overhead + 2)));
-        m_tasks = std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window);
-        m_wanted = int(std::min<qsizetype>(std::max(1, workers), m_tasks));
+        m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (lineOverhead + 2)));
+        m_tasks = int(std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window));
+        m_wanted = std::min(std::max(1, workers), m_tasks);
     }
 
     ~ParallelJob() { stopWorkers(); }
@@ -83,10 +84,11 @@ public:
     {
         // Two pieces more than threads: a thread that finishes a piece finds the next one free
         // while the last ones are written.
-        m_slots = std::vector<Slot>(std::size_t(m_wanted) + 2);
+        m_slotCount = m_wanted + 2;
+        m_slots = std::make_unique<Slot[]>(std::size_t(m_slotCount));
         m_threads = std::vector<std::thread>(std::size_t(m_wanted));
         startThread(0);
-        if (m_started == 0)
+        if (m_started.load() == 0)
             return {Outcome::NoThreads};
         Result result = writeInOrder();
         stopWorkers();
@@ -96,12 +98,11 @@ public:
 private:
     struct Slot
     {
-        qsizetype task = -1; // the window whose piece it holds, once that is ready
+        std::atomic<int> task{-1}; // the window whose piece it holds, once that is ready
         TextPiece piece;
         qsizetype invalidAt = -1;
         bool noMemory = false;
-        bool straight = false; // too long for a buffer: the writing thread quotes it
-        QByteArrayView quotation;
+        std::span<const QByteArrayView> quotation;
         std::unique_ptr<Utf8PieceQuoter> quoter;
     };
 
@@ -137,12 +138,11 @@ private:
         return piece;
     }
 
-    void prepare(Slot &slot, qsizetype k) const
+    void prepare(Slot &slot, int k) const
     {
         slot.piece = pieceOf(k);
         slot.invalidAt = -1;
         slot.noMemory = false;
-        slot.straight = false;
         slot.quotation = {};
         if (slot.piece.empty)
             return;
@@ -155,14 +155,10 @@ private:
         }
         if (m_work == Work::Check)
             return;
-        if (text.size() > LongestBufferedPiece) {
-            slot.straight = true;
-            return;
-        }
         try {
             if (!slot.quoter)
                 slot.quoter = std::make_unique<Utf8PieceQuoter>(m_options, m_rules);
-            slot.quotation = slot.quoter->quote(text, slot.piece.first, slot.piece.last);
+            slot.quotation = slot.quoter->quoteAsSpans(text, slot.piece.first, slot.piece.last);
         } catch (const std::bad_alloc &) {
             slot.noMemory = true;
         }
@@ -172,103 +168,74 @@ private:
     // of microseconds each) goes on while the first ones work.
     void startThread(int index)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (index >= m_wanted || m_stopping)
-                return;
-        }
+        if (index >= m_wanted || m_stopping.load())
+            return;
         try {
             m_threads[std::size_t(index)] = std::thread([this, index] { work(index); });
-            const std::lock_guard lock(m_mutex);
-            m_started = std::max(m_started, index + 1);
+            // The new thread may have counted the ones it started already.
+            int started = m_started.load();
+            while (started < index + 1 && !m_started.compare_exchange_weak(started, index + 1)) {
+            }
         } catch (const std::system_error &) {
-            const std::lock_guard lock(m_mutex);
-            m_wanted = index; // fewer threads then; with none, the caller quotes without
+            // Fewer threads then; with none, the caller quotes without.
         }
     }
 
     void work(int index)
     {
         startThread(index + 1);
-        std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_stopping || m_next == m_tasks)
+            if (m_stopping.load(std::memory_order_relaxed))
                 return;
-            const qsizetype k = m_next++;
+            const int k = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= m_tasks)
+                return;
             // The slot is free once the piece it held before has been written.
-            m_changed.wait(lock, [&] { return m_stopping || k < m_written + qsizetype(m_slots.size()); });
-            if (m_stopping)
+            for (int written = m_written.load(std::memory_order_acquire); k >= written + m_slotCount;
+                 written = m_written.load(std::memory_order_acquire))
+                m_written.wait(written, std::memory_order_acquire);
+            if (m_stopping.load(std::memory_order_relaxed))
                 return;
-            Slot &slot = m_slots[std::size_t(k % qsizetype(m_slots.size()))];
-            lock.unlock();
+            Slot &slot = m_slots[std::size_t(k % m_slotCount)];
             prepare(slot, k);
-            lock.lock();
-            slot.task = k;
-            m_changed.notify_all();
+            slot.task.store(k, std::memory_order_release);
+            slot.task.notify_one();
         }
     }
 
     Result writeInOrder()
     {
         Result result;
-        for (qsizetype k = 0; k < m_tasks; ++k) {
-            Slot &slot = m_slots[std::size_t(k % qsizetype(m_slots.size()))];
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return slot.task == k; });
-            }
+        for (int k = 0; k < m_tasks; ++k) {
+            Slot &slot = m_slots[std::size_t(k % m_slotCount)];
+            for (int task = slot.task.load(std::memory_order_acquire); task != k;
+                 task = slot.task.load(std::memory_order_acquire))
+                slot.task.wait(task, std::memory_order_acquire);
             if (slot.invalidAt >= 0)
                 return {Outcome::Invalid, slot.invalidAt, 0, result.written};
             if (slot.noMemory)
                 return {Outcome::NoMemory, -1, 0, result.written};
-            if (!slot.piece.empty && m_work != Work::Check) {
-                int error = 0;
-                if (slot.straight) {
-                    const QByteArrayView text =
-                        m_text.sliced(slot.piece.begin, slot.piece.end - slot.piece.begin);
-                    result.written = true;
-                    try {
-                        m_writerQuoter.quote(text, slot.piece.first, slot.piece.last,
-                                             [this, &error](QByteArrayView part) {
-                                                 error = writeAll(m_fd, part);
-                                                 return error == 0;
-                                             });
-                    } catch (const std::bad_alloc &) {
-                        return {Outcome::NoMemory, -1, 0, result.written};
-                    }
-                } else if (!slot.quotation.isEmpty()) {
-                    result.written = true;
-                    error = writeAll(m_fd, slot.quotation);
-                }
-                if (error)
+            if (!slot.quotation.empty()) {
+                result.written = true;
+                if (const int error = writeAll(m_fd, slot.quotation))
                     return {Outcome::WriteFailed, -1, error, result.written};
             }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_written = k + 1;
-            }
-            m_changed.notify_all();
+            m_written.store(k + 1, std::memory_order_release);
+            m_written.notify_all();
         }
         return result;
     }
 
     void stopWorkers()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
+        m_stopping.store(true);
+        // Every slot counts as free, so that no thread waits for one any more.
+        m_written.store(std::numeric_limits<int>::max() - m_slotCount, std::memory_order_release);
+        m_written.notify_all();
         // A thread has started the next one, if any, before it ends.
-        for (int i = 0;; ++i) {
-            {
-                const std::lock_guard lock(m_mutex);
-                if (i >= m_started)
-                    break;
-            }
+        for (int i = 0; i < m_started.load(); ++i)
             m_threads[std::size_t(i)].join();
-        }
-        m_started = 0;
+        m_started.store(0);
     }
 
     const QByteArrayView m_text;
@@ -276,19 +243,17 @@ private:
     const LineBreakRules m_rules;
     const int m_fd;
     const Work m_work;
-    Utf8PieceQuoter &m_writerQuoter;
     qsizetype m_window = LargestWindow;
-    qsizetype m_tasks = 1;
-    int m_wanted = 1;  // threads to start
-    int m_started = 0; // threads started
+    int m_tasks = 1;
+    int m_wanted = 1; // threads to start
+    int m_slotCount = 1;
 
-    std::vector<Slot> m_slots;
+    std::unique_ptr<Slot[]> m_slots;
     std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qsizetype m_next = 0;    // the next window for a thread to take
-    qsizetype m_written = 0; // windows whose quotation has been written, in order
-    bool m_stopping = false;
+    std::atomic<int> m_started{0}; // threads started
+    std::atomic<int> m_next{0};    // the next window for a thread to take
+    std::atomic<int> m_written{0}; // windows whose quotation has been written, in order
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace
@@ -297,15 +262,15 @@ ParallelQuotationResult quoteInParallel(QByteArrayView text, const QuoteOptions 
                                         LineBreakRules rules, int fd, int workers, bool checkFirst)
 {
     try {
-        Utf8PieceQuoter writerQuoter(options, rules);
+        const qsizetype overhead = Utf8PieceQuoter(options, rules).lineOverhead();
         if (checkFirst) {
             const Result checked =
-                ParallelJob(text, options, rules, fd, Work::Check, workers, writerQuoter).run();
+                ParallelJob(text, options, rules, fd, Work::Check, workers, overhead).run();
             if (checked.outcome != Outcome::Done)
                 return checked;
         }
         return ParallelJob(text, options, rules, fd, checkFirst ? Work::Quote : Work::CheckAndQuote, workers,
-                           writerQuoter)
+                           overhead)
             .run();
     } catch (const std::bad_alloc &) {
         return {Outcome::NoMemory};
