@@ -11,6 +11,7 @@
 #include <new>
 #include <sched.h>
 #include <span>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ using Outcome = ParallelQuotationResult::Outcome;
 // The text is looked at in windows of this size at most; each window's piece starts just
 // after the window's first LF and runs to just after the next window's first LF.
 constexpr qsizetype LargestWindow = 1024 * 1024;
-constexpr qsizetype SmallestWindow = 64 * 1024;
+constexpr qsizetype SmallestWindow = 32 * 1024;
 // What the quotation of one piece may take at worst (every line empty): heavily decorated
 // lines make the windows smaller, so that the buffers held stay bounded. A piece that runs
 // across many windows is one long line but for its ends, and that line is not copied.
@@ -68,17 +69,23 @@ public:
         , m_fd(fd)
         , m_work(work)
     {
-        // Some eight pieces for each thread, so that the threads end together, and none larger
-        // than the buffers may hold: the fewer bytes the buffers take, the fewer fresh pages
-        // the kernel must clear for them.
+        // Some sixteen pieces for each thread, so that the threads end together, and none
+        // larger than the buffers may hold: the smaller the pieces, the fewer fresh pages the
+        // kernel must clear for the buffers, and each costs a fault.
         m_window =
-            std::clamp(text.size() / (8 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
+            std::clamp(text.size() / (16 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
         m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (lineOverhead + 2)));
         m_tasks = int(std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window));
         m_wanted = std::min(std::max(1, workers), m_tasks);
     }
 
-    ~ParallelJob() { stopWorkers(); }
+    ~ParallelJob()
+    {
+        stopWorkers();
+        m_slots.reset();
+        if (m_buffers)
+            munmap(m_buffers, std::size_t(m_buffersSize));
+    }
 
     Result run()
     {
@@ -86,9 +93,10 @@ public:
         // while the last ones are written.
         m_slotCount = m_wanted + 2;
         m_slots = std::make_unique<Slot[]>(std::size_t(m_slotCount));
+        mapSlotBuffers();
         m_threads = std::vector<std::thread>(std::size_t(m_wanted));
         startThread(0);
-        if (m_started.load() == 0)
+        if (!m_threads[0].joinable())
             return {Outcome::NoThreads};
         Result result = writeInOrder();
         stopWorkers();
@@ -105,6 +113,21 @@ private:
         std::span<const QByteArrayView> quotation;
         std::unique_ptr<Utf8PieceQuoter> quoter;
     };
+
+    // One stretch of memory for the quotations of all slots, each slot's twice a window: a
+    // quotation seldom needs more, and one that does moves to a buffer of its own. Pages that no
+    // quotation reaches are never given.
+    void mapSlotBuffers()
+    {
+        m_slotCapacity = (2 * m_window + 4095) & ~qsizetype(4095);
+        const qsizetype size = m_slotCapacity * m_slotCount;
+        void *memory =
+            mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return; // each quoter gets a buffer of its own then
+        m_buffers = static_cast<char *>(memory);
+        m_buffersSize = size;
+    }
 
     // The offset just after the first LF in [from, to), or -1.
     qsizetype cutIn(qsizetype from, qsizetype to) const
@@ -156,26 +179,26 @@ private:
         if (m_work == Work::Check)
             return;
         try {
-            if (!slot.quoter)
+            if (!slot.quoter) {
                 slot.quoter = std::make_unique<Utf8PieceQuoter>(m_options, m_rules);
+                if (m_buffers)
+                    slot.quoter->setSpanBuffer(m_buffers + (k % m_slotCount) * m_slotCapacity,
+                                               m_slotCapacity);
+            }
             slot.quotation = slot.quoter->quoteAsSpans(text, slot.piece.first, slot.piece.last);
         } catch (const std::bad_alloc &) {
             slot.noMemory = true;
         }
     }
 
-    // Each thread starts the next one before it takes a piece, so that starting them (some tens
-    // of microseconds each) goes on while the first ones work.
+    // Each thread starts two more before it takes a piece, so that starting them (some tens of
+    // microseconds each) goes on while the first ones work, and the last starts soon.
     void startThread(int index)
     {
         if (index >= m_wanted || m_stopping.load())
             return;
         try {
             m_threads[std::size_t(index)] = std::thread([this, index] { work(index); });
-            // The new thread may have counted the ones it started already.
-            int started = m_started.load();
-            while (started < index + 1 && !m_started.compare_exchange_weak(started, index + 1)) {
-            }
         } catch (const std::system_error &) {
             // Fewer threads then; with none, the caller quotes without.
         }
@@ -183,7 +206,8 @@ private:
 
     void work(int index)
     {
-        startThread(index + 1);
+        startThread(2 * index + 1);
+        startThread(2 * index + 2);
         for (;;) {
             if (m_stopping.load(std::memory_order_relaxed))
                 return;
@@ -232,10 +256,12 @@ private:
         // Every slot counts as free, so that no thread waits for one any more.
         m_written.store(std::numeric_limits<int>::max() - m_slotCount, std::memory_order_release);
         m_written.notify_all();
-        // A thread has started the next one, if any, before it ends.
-        for (int i = 0; i < m_started.load(); ++i)
-            m_threads[std::size_t(i)].join();
-        m_started.store(0);
+        // A thread has started its two, or failed to, before it ends: joined in this order,
+        // each thread's parent has been joined before it.
+        for (std::thread &thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
+        }
     }
 
     const QByteArrayView m_text;
@@ -248,9 +274,11 @@ private:
     int m_wanted = 1; // threads to start
     int m_slotCount = 1;
 
+    char *m_buffers = nullptr; // the slots' quotations, one after the other
+    qsizetype m_buffersSize = 0;
+    qsizetype m_slotCapacity = 0;
     std::unique_ptr<Slot[]> m_slots;
     std::vector<std::thread> m_threads;
-    std::atomic<int> m_started{0}; // threads started
     std::atomic<int> m_next{0};    // the next window for a thread to take
     std::atomic<int> m_written{0}; // windows whose quotation has been written, in order
     std::atomic<bool> m_stopping{false};

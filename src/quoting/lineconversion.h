@@ -87,6 +87,10 @@ public:
     // when that cannot grow.
     const std::vector<QByteArrayView> &quoteAsSpans(QByteArrayView piece, bool first, bool last);
     static constexpr qsizetype LongSpan = 16 * 1024;
+    // Lets quoteAsSpans build in capacity bytes at data, memory the caller owns and keeps until
+    // the quoter is gone, as long as a quotation fits there; a larger one moves to a buffer of
+    // the quoter's own.
+    void setSpanBuffer(char *data, qsizetype capacity);
     // The bytes that each line adds to its text (mark, decoration, line end).
     qsizetype lineOverhead() const;
 
