@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -375,6 +376,10 @@ int main(int argc, char **argv)
     // away ("pelko-quote < file | head") ends the filter quietly, with the status a shell
     // expects of it, as it ends every other filter. Where it was ignored, the write fails
     // with EPIPE and that is reported like any other write error.
+
+    // The threads that quote a large file allocate little; an arena of the allocator's own for
+    // each of them would cost more to set up and tear down than they ever allocate.
+    (void)mallopt(M_ARENA_MAX, 1);
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {

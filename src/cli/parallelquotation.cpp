@@ -161,14 +161,12 @@ private:
         return piece;
     }
 
-    void prepare(Slot &slot, int k) const
+    void prepare(Slot &slot, int k, const TextPiece &piece) const
     {
-        slot.piece = pieceOf(k);
+        slot.piece = piece;
         slot.invalidAt = -1;
         slot.noMemory = false;
         slot.quotation = {};
-        if (slot.piece.empty)
-            return;
         const QByteArrayView text = m_text.sliced(slot.piece.begin, slot.piece.end - slot.piece.begin);
         if (m_work != Work::Quote) {
             if (const qsizetype bad = indexOfInvalidUtf8(text); bad >= 0) {
@@ -214,27 +212,75 @@ private:
             const int k = m_next.fetch_add(1, std::memory_order_relaxed);
             if (k >= m_tasks)
                 return;
-            // The slot is free once the piece it held before has been written.
-            for (int written = m_written.load(std::memory_order_acquire); k >= written + m_slotCount;
-                 written = m_written.load(std::memory_order_acquire))
-                m_written.wait(written, std::memory_order_acquire);
-            if (m_stopping.load(std::memory_order_relaxed))
-                return;
-            Slot &slot = m_slots[std::size_t(k % m_slotCount)];
-            prepare(slot, k);
-            slot.task.store(k, std::memory_order_release);
-            slot.task.notify_one();
+            takeWindow(k, [this, k] { return waitForSlot(k); });
         }
+    }
+
+    // Whether window k has a piece of its own: whether an LF other than the text's last byte
+    // lies in it, counted from one byte before its start.
+    bool hasPiece(int k) const
+    {
+        if (k == 0)
+            return true;
+        const qsizetype begin = cutIn(k * m_window - 1, std::min(m_text.size(), (k + 1) * m_window - 1));
+        return begin >= 0 && begin < m_text.size();
+    }
+
+    // Waits until window k's slot is free: until the last window before k with a piece that
+    // uses the same slot has been written. Windows without one never use their slot, so with
+    // long lines the pieces in hand may lie many windows apart. False when the job stops.
+    bool waitForSlot(int k)
+    {
+        int written = m_written.load(std::memory_order_acquire);
+        for (int before = k - m_slotCount; before >= written; before -= m_slotCount) {
+            if (!hasPiece(before))
+                continue;
+            for (; written <= before; written = m_written.load(std::memory_order_acquire))
+                m_written.wait(written, std::memory_order_acquire);
+            break;
+        }
+        return !m_stopping.load(std::memory_order_relaxed);
+    }
+
+    // Checks and quotes window k's piece into its slot, once slotFree() has said that the slot
+    // may be used; a window without a piece of its own is part of the piece before it, and
+    // nothing waits for it.
+    template<typename SlotFree> void takeWindow(int k, SlotFree &&slotFree)
+    {
+        const TextPiece piece = pieceOf(k);
+        if (piece.empty || !slotFree())
+            return;
+        Slot &slot = m_slots[std::size_t(k % m_slotCount)];
+        prepare(slot, k, piece);
+        slot.task.store(k, std::memory_order_release);
+        slot.task.notify_one();
+    }
+
+    // The writing thread takes a window itself while it waits, if one is left whose slot is free
+    // already: threads that have just been started may take long to get a processor.
+    bool helpWhileWaiting(int written)
+    {
+        int k = m_next.load(std::memory_order_relaxed);
+        do {
+            if (k >= m_tasks || k >= written + m_slotCount)
+                return false;
+        } while (!m_next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed));
+        takeWindow(k, [] { return true; });
+        return true;
     }
 
     Result writeInOrder()
     {
         Result result;
-        for (int k = 0; k < m_tasks; ++k) {
+        // The first window always has a piece, and each piece ends where the next one begins:
+        // the windows between them have none and are passed over.
+        for (int k = 0;;) {
             Slot &slot = m_slots[std::size_t(k % m_slotCount)];
             for (int task = slot.task.load(std::memory_order_acquire); task != k;
-                 task = slot.task.load(std::memory_order_acquire))
-                slot.task.wait(task, std::memory_order_acquire);
+                 task = slot.task.load(std::memory_order_acquire)) {
+                if (!helpWhileWaiting(k))
+                    slot.task.wait(task, std::memory_order_acquire);
+            }
             if (slot.invalidAt >= 0)
                 return {Outcome::Invalid, slot.invalidAt, 0, result.written};
             if (slot.noMemory)
@@ -244,10 +290,14 @@ private:
                 if (const int error = writeAll(m_fd, slot.quotation))
                     return {Outcome::WriteFailed, -1, error, result.written};
             }
-            m_written.store(k + 1, std::memory_order_release);
+            if (slot.piece.last)
+                return result;
+            // The next piece starts just after the LF that ends this one, in the window whose
+            // search for its first LF (from one byte before its start) found that LF.
+            k = int(slot.piece.end / m_window);
+            m_written.store(k, std::memory_order_release);
             m_written.notify_all();
         }
-        return result;
     }
 
     void stopWorkers()
