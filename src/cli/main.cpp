@@ -110,7 +110,10 @@ int writeText(const QString &text)
 // file that only grows) or keeps nothing (/dev/null), the quotation goes straight there a piece
 // at a time instead.
 constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
-constexpr qsizetype InputPiece = 1024 * 1024;
+// Input that is not held whole is read, checked and quoted this much at a time: small enough that
+// each piece is still in the processor's cache when it is checked, quoted and written, which
+// brings a long pipe through in about two thirds of the time that pieces of a megabyte take.
+constexpr qsizetype InputPiece = 64 * 1024;
 constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
