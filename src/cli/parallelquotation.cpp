@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -69,11 +70,14 @@ public:
         , m_fd(fd)
         , m_work(work)
     {
-        // Some sixteen pieces for each thread, so that the threads end together, and none
-        // larger than the buffers may hold: the smaller the pieces, the fewer fresh pages the
-        // kernel must clear for the buffers, and each costs a fault.
-        m_window =
-            std::clamp(text.size() / (16 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
+        // Several pieces for each thread, so that the threads end together, and none larger
+        // than the buffers may hold. Where the output keeps nothing, smaller pieces pay: the
+        // fewer bytes the buffers take, the fewer fresh pages the kernel must clear, each at
+        // the cost of a fault. Into a file, writing is what the others wait for, and fewer,
+        // larger writes go faster.
+        const qsizetype piecesPerWorker = discardsWrites(fd) ? 16 : 8;
+        m_window = std::clamp(text.size() / (piecesPerWorker * qsizetype(std::max(1, workers))),
+                              SmallestWindow, LargestWindow);
         m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (lineOverhead + 2)));
         m_tasks = int(std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window));
         m_wanted = std::min(std::max(1, workers), m_tasks);
@@ -206,6 +210,7 @@ private:
     {
         startThread(2 * index + 1);
         startThread(2 * index + 2);
+        m_running.fetch_add(1, std::memory_order_relaxed);
         for (;;) {
             if (m_stopping.load(std::memory_order_relaxed))
                 return;
@@ -256,10 +261,14 @@ private:
         slot.task.notify_one();
     }
 
-    // The writing thread takes a window itself while it waits, if one is left whose slot is free
-    // already: threads that have just been started may take long to get a processor.
+    // The writing thread takes a window itself while it waits, as long as some threads have not
+    // begun yet (a thread that has just been started may take long to get a processor) and a
+    // window is left whose slot is free already. Once they all work, it only writes: writing to
+    // a file is what the others wait for.
     bool helpWhileWaiting(int written)
     {
+        if (m_running.load(std::memory_order_relaxed) == m_wanted)
+            return false;
         int k = m_next.load(std::memory_order_relaxed);
         do {
             if (k >= m_tasks || k >= written + m_slotCount)
@@ -329,6 +338,7 @@ private:
     qsizetype m_slotCapacity = 0;
     std::unique_ptr<Slot[]> m_slots;
     std::vector<std::thread> m_threads;
+    std::atomic<int> m_running{0}; // threads that have started working
     std::atomic<int> m_next{0};    // the next window for a thread to take
     std::atomic<int> m_written{0}; // windows whose quotation has been written, in order
     std::atomic<bool> m_stopping{false};
