@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <new>
@@ -16,39 +15,9 @@
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace pelko {
-
-namespace {
-
-// How many threads other than this one are running or waiting for a processor right now, or -1.
-int othersRunning()
-{
-    // The fourth field of /proc/loadavg is "running/all".
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    char text[128];
-    const ssize_t count = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (count <= 0)
-        return -1;
-    text[count] = '\0';
-    const char *field = text;
-    for (int i = 0; i < 3 && field; ++i) {
-        field = std::strchr(field, ' ');
-        if (field)
-            ++field;
-    }
-    if (!field)
-        return -1;
-    const int running = std::atoi(field);
-    return running > 0 ? running - 1 : -1;
-}
-
-} // namespace
 
 int availableWorkers()
 {
@@ -57,15 +26,7 @@ int availableWorkers()
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
         return 1;
-    const int allowed = CPU_COUNT(&cpus);
-    // Processors that other programs keep busy are not ours: a thread that has to wait for one
-    // holds up every piece after its own, which are written in order. Their share of the
-    // processors this process may use is counted as busy.
-    int idle = allowed;
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    if (const int others = othersRunning(); others > 0 && online > 0)
-        idle = allowed - int((qint64(others) * allowed + online - 1) / online);
-    return std::clamp(idle, 1, std::min(allowed, MaxWorkers));
+    return std::clamp(CPU_COUNT(&cpus), 1, MaxWorkers);
 }
 
 namespace {
