@@ -115,6 +115,7 @@ constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
 // brings a long pipe through in about two thirds of the time that pieces of a megabyte take.
 constexpr qsizetype InputPiece = 64 * 1024;
 constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
+constexpr qsizetype WrittenInBackgroundAfter = 16 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
 {
@@ -268,20 +269,31 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
-        // Nothing is worth a thread where whatever is written is gone at once.
-        if (!route.straight || route.start)
-            writer = std::make_unique<BackgroundWriter>(target);
-        stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
-                                                   [&writer, &targetError, target](QByteArrayView piece) {
-                                                       if (!writer) {
-                                                           targetError = writeAll(target, piece);
-                                                           return targetError == 0;
-                                                       }
-                                                       if (writer->write(piece))
-                                                           return true;
-                                                       targetError = writer->finish();
-                                                       return false;
-                                                   });
+        // Nothing is worth a thread where whatever is written is gone at once. Elsewhere a
+        // thread of its own writes once the quotation is long enough to make up for starting
+        // it and for the copy it takes; before that, and if none can be had, the pieces are
+        // written as they come.
+        const bool writeInBackground = !route.straight || route.start;
+        qsizetype writtenDirectly = 0;
+        stream = std::make_unique<Utf8QuoteStream>(
+            options, PosixTextFileRules,
+            [&writer, &targetError, &writtenDirectly, writeInBackground, target](QByteArrayView piece) {
+                if (!writer && writeInBackground && writtenDirectly >= WrittenInBackgroundAfter) {
+                    try {
+                        writer = std::make_unique<BackgroundWriter>(target);
+                    } catch (const std::bad_alloc &) {
+                    }
+                }
+                if (!writer) {
+                    writtenDirectly += piece.size();
+                    targetError = writeAll(target, piece);
+                    return targetError == 0;
+                }
+                if (writer->write(piece))
+                    return true;
+                targetError = writer->finish();
+                return false;
+            });
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
     }

@@ -56,9 +56,9 @@ struct TextPiece
 enum class Work { Check, Quote, CheckAndQuote };
 
 // The threads take the windows one after the other and hand them over without a lock: each
-// slot says which window it holds once that is ready, and the writing thread says how many it
-// has written, which frees their slots. A thread sleeps only when what it waits for is not
-// there yet, and is woken only by the change it waits for.
+// slot says which window it holds once that is ready, and the writing thread says up to which
+// window it has written, which frees their slots. A thread sleeps only when what it waits for
+// is not there yet, and is woken only by the change it waits for.
 class ParallelJob
 {
 public:
