@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <linux/futex.h>
 #include <memory>
 #include <new>
 #include <sched.h>
 #include <span>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pelko {
@@ -54,6 +57,45 @@ struct TextPiece
 };
 
 enum class Work { Check, Quote, CheckAndQuote };
+
+// A number that threads sleep on until it changes. Unlike std::atomic::wait, a waiter does not
+// spin first: on two processors a spinning writer takes the time from the threads it waits for.
+class WaitableNumber
+{
+public:
+    explicit WaitableNumber(int value)
+        : m_value(value)
+    {}
+
+    int load() const { return m_value.load(std::memory_order_acquire); }
+    void store(int value)
+    {
+        m_value.store(value, std::memory_order_seq_cst);
+        // A waiter counts itself before it looks at the value: either it is seen here, or it
+        // sees the new value and does not sleep.
+        if (m_sleepers.load(std::memory_order_seq_cst) > 0)
+            futex(FUTEX_WAKE_PRIVATE, std::numeric_limits<int>::max());
+    }
+    // Sleeps while the number is still old; may come back early.
+    void waitWhile(int old)
+    {
+        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (m_value.load(std::memory_order_seq_cst) == old)
+            futex(FUTEX_WAIT_PRIVATE, old);
+        m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+    void futex(int operation, int value)
+    {
+        (void)syscall(SYS_futex, reinterpret_cast<int *>(&m_value), operation, value, nullptr, nullptr, 0);
+    }
+
+    std::atomic<int> m_value;
+    std::atomic<int> m_sleepers{0};
+};
 
 // The threads take the windows one after the other and hand them over without a lock: each
 // slot says which window it holds once that is ready, and the writing thread says up to which
@@ -110,7 +152,7 @@ public:
 private:
     struct Slot
     {
-        std::atomic<int> task{-1}; // the window whose piece it holds, once that is ready
+        WaitableNumber task{-1}; // the window whose piece it holds, once that is ready
         TextPiece piece;
         qsizetype invalidAt = -1;
         bool noMemory = false;
@@ -236,12 +278,12 @@ private:
     // long lines the pieces in hand may lie many windows apart. False when the job stops.
     bool waitForSlot(int k)
     {
-        int written = m_written.load(std::memory_order_acquire);
+        int written = m_written.load();
         for (int before = k - m_slotCount; before >= written; before -= m_slotCount) {
             if (!hasPiece(before))
                 continue;
-            for (; written <= before; written = m_written.load(std::memory_order_acquire))
-                m_written.wait(written, std::memory_order_acquire);
+            for (; written <= before; written = m_written.load())
+                m_written.waitWhile(written);
             break;
         }
         return !m_stopping.load(std::memory_order_relaxed);
@@ -257,8 +299,7 @@ private:
             return;
         Slot &slot = m_slots[std::size_t(k % m_slotCount)];
         prepare(slot, k, piece);
-        slot.task.store(k, std::memory_order_release);
-        slot.task.notify_one();
+        slot.task.store(k);
     }
 
     // The writing thread takes a window itself while it waits, as long as some threads have not
@@ -285,10 +326,9 @@ private:
         // the windows between them have none and are passed over.
         for (int k = 0;;) {
             Slot &slot = m_slots[std::size_t(k % m_slotCount)];
-            for (int task = slot.task.load(std::memory_order_acquire); task != k;
-                 task = slot.task.load(std::memory_order_acquire)) {
+            for (int task = slot.task.load(); task != k; task = slot.task.load()) {
                 if (!helpWhileWaiting(k))
-                    slot.task.wait(task, std::memory_order_acquire);
+                    slot.task.waitWhile(task);
             }
             if (slot.invalidAt >= 0)
                 return {Outcome::Invalid, slot.invalidAt, 0, result.written};
@@ -304,8 +344,7 @@ private:
             // The next piece starts just after the LF that ends this one, in the window whose
             // search for its first LF (from one byte before its start) found that LF.
             k = int(slot.piece.end / m_window);
-            m_written.store(k, std::memory_order_release);
-            m_written.notify_all();
+            m_written.store(k);
         }
     }
 
@@ -313,8 +352,7 @@ private:
     {
         m_stopping.store(true);
         // Every slot counts as free, so that no thread waits for one any more.
-        m_written.store(std::numeric_limits<int>::max() - m_slotCount, std::memory_order_release);
-        m_written.notify_all();
+        m_written.store(std::numeric_limits<int>::max() - m_slotCount);
         // A thread has started its two, or failed to, before it ends: joined in this order,
         // each thread's parent has been joined before it.
         for (std::thread &thread : m_threads) {
@@ -340,7 +378,7 @@ private:
     std::vector<std::thread> m_threads;
     std::atomic<int> m_running{0}; // threads that have started working
     std::atomic<int> m_next{0};    // the next window for a thread to take
-    std::atomic<int> m_written{0}; // windows whose quotation has been written, in order
+    WaitableNumber m_written{0};   // the window up to which every quotation has been written
     std::atomic<bool> m_stopping{false};
 };
 
