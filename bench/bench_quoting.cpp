@@ -100,12 +100,11 @@ void BM_QuoteUtf8TextToSink(benchmark::State &state, QuoteOptions options)
     setBytes(state, size);
 }
 
-// A pipe's long input: the text in pieces of a mebibyte, cut where characters end.
-void BM_Utf8QuoteStream(benchmark::State &state, QuoteOptions options)
+// A pipe's long input: the text in pieces of the given size, cut where characters end.
+void BM_Utf8QuoteStream(benchmark::State &state, QuoteOptions options, qsizetype Piece)
 {
     const qsizetype size = state.range(0) * OneMegabyte;
     const QByteArray &text = utf8Text(size);
-    constexpr qsizetype Piece = 1024 * 1024;
     for (auto _ : state) {
         qsizetype total = 0;
         Utf8QuoteStream stream(options, PosixTextFileRules, [&total](QByteArrayView piece) {
@@ -121,6 +120,30 @@ void BM_Utf8QuoteStream(benchmark::State &state, QuoteOptions options)
             start = end;
         }
         stream.finish();
+        benchmark::DoNotOptimize(total);
+    }
+    setBytes(state, size);
+}
+
+// A large file's path on one thread: pieces of about 128 KiB cut just after LFs, each checked
+// and quoted as spans by the same quoter, as each thread of the filter does.
+void BM_PieceQuoterSpans(benchmark::State &state, QuoteOptions options)
+{
+    const qsizetype size = state.range(0) * OneMegabyte;
+    const QByteArray &text = utf8Text(size);
+    constexpr qsizetype Window = 128 * 1024;
+    Utf8PieceQuoter quoter(options, PosixTextFileRules);
+    for (auto _ : state) {
+        qsizetype total = 0;
+        for (qsizetype start = 0; start < text.size();) {
+            const qsizetype lf = start + Window < text.size() ? text.indexOf('\n', start + Window) : -1;
+            const qsizetype end = lf < 0 ? text.size() : lf + 1;
+            const QByteArrayView piece = QByteArrayView(text).sliced(start, end - start);
+            benchmark::DoNotOptimize(indexOfInvalidUtf8(piece));
+            for (const QByteArrayView span : quoter.quoteAsSpans(piece, start == 0, end == text.size()))
+                total += span.size();
+            start = end;
+        }
         benchmark::DoNotOptimize(total);
     }
     setBytes(state, size);
@@ -163,7 +186,18 @@ BENCHMARK_CAPTURE(BM_QuoteUtf8TextToSink, plain, plainOptions())
     ->Arg(1)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Utf8QuoteStream, plain, plainOptions())->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Utf8QuoteStream, plain_64KiB, plainOptions(), 64 * 1024)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Utf8QuoteStream, plain_1MiB, plainOptions(), 1024 * 1024)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PieceQuoterSpans, plain, plainOptions())
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateUtf8)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8RoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 

@@ -273,8 +273,11 @@ void checkLinePieces(QByteArrayView utf8, const FuzzCase &c, const QByteArray &w
     auto put = [&](qsizetype end, bool last) {
         const QByteArrayView piece = utf8.sliced(start, end - start);
         const bool first = cuts == 0;
-        if (cuts % 2 == 0) {
+        if (cuts % 3 == 0) {
             joined += quoter.quote(piece, first, last);
+        } else if (cuts % 3 == 1) {
+            for (const QByteArrayView span : quoter.quoteAsSpans(piece, first, last))
+                joined += span;
         } else {
             check(quoter.quote(piece, first, last,
                                [&joined](QByteArrayView part) {

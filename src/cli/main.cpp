@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -109,8 +110,12 @@ int writeText(const QString &text)
 // file that only grows) or keeps nothing (/dev/null), the quotation goes straight there a piece
 // at a time instead.
 constexpr qsizetype InputHeldWhole = 16 * 1024 * 1024;
-constexpr qsizetype InputPiece = 1024 * 1024;
+// Input that is not held whole is read, checked and quoted this much at a time: small enough that
+// each piece is still in the processor's cache when it is checked, quoted and written, which
+// brings a long pipe through in about two thirds of the time that pieces of a megabyte take.
+constexpr qsizetype InputPiece = 64 * 1024;
 constexpr qsizetype WrittenInBackgroundFrom = 4 * 1024 * 1024;
+constexpr qsizetype WrittenInBackgroundAfter = 16 * 1024 * 1024;
 
 int invalidInput(qsizetype at)
 {
@@ -194,6 +199,10 @@ std::optional<int> quoteWholeInParallel(QByteArrayView text, const QuoteOptions 
     case Outcome::WriteFailed:
         break;
     }
+    // Long lines are written straight from the mapped input: a file shortened meanwhile makes
+    // the write fail on the missing pages instead of raising SIGBUS when they are read.
+    if (result.error == EFAULT)
+        std::raise(SIGBUS);
     return writeFailure(result.error);
 }
 
@@ -260,20 +269,31 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
-        // Nothing is worth a thread where whatever is written is gone at once.
-        if (!route.straight || route.start)
-            writer = std::make_unique<BackgroundWriter>(target);
-        stream = std::make_unique<Utf8QuoteStream>(options, PosixTextFileRules,
-                                                   [&writer, &targetError, target](QByteArrayView piece) {
-                                                       if (!writer) {
-                                                           targetError = writeAll(target, piece);
-                                                           return targetError == 0;
-                                                       }
-                                                       if (writer->write(piece))
-                                                           return true;
-                                                       targetError = writer->finish();
-                                                       return false;
-                                                   });
+        // Nothing is worth a thread where whatever is written is gone at once. Elsewhere a
+        // thread of its own writes once the quotation is long enough to make up for starting
+        // it and for the copy it takes; before that, and if none can be had, the pieces are
+        // written as they come.
+        const bool writeInBackground = !route.straight || route.start;
+        qsizetype writtenDirectly = 0;
+        stream = std::make_unique<Utf8QuoteStream>(
+            options, PosixTextFileRules,
+            [&writer, &targetError, &writtenDirectly, writeInBackground, target](QByteArrayView piece) {
+                if (!writer && writeInBackground && writtenDirectly >= WrittenInBackgroundAfter) {
+                    try {
+                        writer = std::make_unique<BackgroundWriter>(target);
+                    } catch (const std::bad_alloc &) {
+                    }
+                }
+                if (!writer) {
+                    writtenDirectly += piece.size();
+                    targetError = writeAll(target, piece);
+                    return targetError == 0;
+                }
+                if (writer->write(piece))
+                    return true;
+                targetError = writer->finish();
+                return false;
+            });
     } catch (const std::bad_alloc &) {
         return notEnoughMemory();
     }
@@ -371,6 +391,10 @@ int main(int argc, char **argv)
     // away ("pelko-quote < file | head") ends the filter quietly, with the status a shell
     // expects of it, as it ends every other filter. Where it was ignored, the write fails
     // with EPIPE and that is reported like any other write error.
+
+    // The threads that quote a large file allocate little; an arena of the allocator's own for
+    // each of them would cost more to set up and tear down than they ever allocate.
+    (void)mallopt(M_ARENA_MAX, 1);
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {

@@ -4,14 +4,20 @@
 #include "quoting/utf8.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <linux/futex.h>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sched.h>
+#include <span>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pelko {
@@ -34,13 +40,11 @@ using Outcome = ParallelQuotationResult::Outcome;
 // The text is looked at in windows of this size at most; each window's piece starts just
 // after the window's first LF and runs to just after the next window's first LF.
 constexpr qsizetype LargestWindow = 1024 * 1024;
-constexpr qsizetype SmallestWindow = 64 * 1024;
+constexpr qsizetype SmallestWindow = 32 * 1024;
 // What the quotation of one piece may take at worst (every line empty): heavily decorated
-// lines make the windows smaller, so that the buffers held stay bounded.
+// lines make the windows smaller, so that the buffers held stay bounded. A piece that runs
+// across many windows is one long line but for its ends, and that line is not copied.
 constexpr qsizetype QuotationBudget = 4 * 1024 * 1024;
-// A piece longer than this (a line of many megabytes) is not copied into a buffer: the writing
-// thread quotes it straight to the output, where long lines go as they are.
-constexpr qsizetype LongestBufferedPiece = 4 * 1024 * 1024;
 
 // One window's piece of the text.
 struct TextPiece
@@ -54,39 +58,91 @@ struct TextPiece
 
 enum class Work { Check, Quote, CheckAndQuote };
 
+// A number that threads sleep on until it changes. Unlike std::atomic::wait, a waiter does not
+// spin first: on two processors a spinning writer takes the time from the threads it waits for.
+class WaitableNumber
+{
+public:
+    explicit WaitableNumber(int value)
+        : m_value(value)
+    {}
+
+    int load() const { return m_value.load(std::memory_order_acquire); }
+    void store(int value)
+    {
+        m_value.store(value, std::memory_order_seq_cst);
+        // A waiter counts itself before it looks at the value: either it is seen here, or it
+        // sees the new value and does not sleep.
+        if (m_sleepers.load(std::memory_order_seq_cst) > 0)
+            futex(FUTEX_WAKE_PRIVATE, std::numeric_limits<int>::max());
+    }
+    // Sleeps while the number is still old; may come back early.
+    void waitWhile(int old)
+    {
+        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (m_value.load(std::memory_order_seq_cst) == old)
+            futex(FUTEX_WAIT_PRIVATE, old);
+        m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+    void futex(int operation, int value)
+    {
+        (void)syscall(SYS_futex, reinterpret_cast<int *>(&m_value), operation, value, nullptr, nullptr, 0);
+    }
+
+    std::atomic<int> m_value;
+    std::atomic<int> m_sleepers{0};
+};
+
+// The threads take the windows one after the other and hand them over without a lock: each
+// slot says which window it holds once that is ready, and the writing thread says up to which
+// window it has written, which frees their slots. A thread sleeps only when what it waits for
+// is not there yet, and is woken only by the change it waits for.
 class ParallelJob
 {
 public:
     ParallelJob(QByteArrayView text, const QuoteOptions &options, LineBreakRules rules, int fd, Work work,
-                int workers, Utf8PieceQuoter &writerQuoter)
+                int workers, qsizetype lineOverhead)
         : m_text(text)
         , m_options(options)
         , m_rules(rules)
         , m_fd(fd)
         , m_work(work)
-        , m_writerQuoter(writerQuoter)
     {
-        // Some eight pieces for each thread, so that the threads end together, and none larger
-        // than the buffers may hold: the fewer bytes the buffers take, the fewer fresh pages
-        // the kernel must clear for them.
-        const qsizetype overhead = writerQuoter.lineOverhead();
-        m_window =
-            std::clamp(text.size() / (8 * qsizetype(std::max(1, workers))), SmallestWindow, LargestWindow);
-        m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (overhead + 2)));
-        m_tasks = std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window);
-        m_wanted = int(std::min<qsizetype>(std::max(1, workers), m_tasks));
+        // Several pieces for each thread, so that the threads end together, and none larger
+        // than the buffers may hold. Where the output keeps nothing, smaller pieces pay: the
+        // fewer bytes the buffers take, the fewer fresh pages the kernel must clear, each at
+        // the cost of a fault. Into a file, writing is what the others wait for, and fewer,
+        // larger writes go faster.
+        const qsizetype piecesPerWorker = discardsWrites(fd) ? 16 : 8;
+        m_window = std::clamp(text.size() / (piecesPerWorker * qsizetype(std::max(1, workers))),
+                              SmallestWindow, LargestWindow);
+        m_window = std::max(SmallestWindow, std::min(m_window, QuotationBudget / (lineOverhead + 2)));
+        m_tasks = int(std::max<qsizetype>(1, (text.size() + m_window - 1) / m_window));
+        m_wanted = std::min(std::max(1, workers), m_tasks);
     }
 
-    ~ParallelJob() { stopWorkers(); }
+    ~ParallelJob()
+    {
+        stopWorkers();
+        m_slots.reset();
+        if (m_buffers)
+            munmap(m_buffers, std::size_t(m_buffersSize));
+    }
 
     Result run()
     {
         // Two pieces more than threads: a thread that finishes a piece finds the next one free
         // while the last ones are written.
-        m_slots = std::vector<Slot>(std::size_t(m_wanted) + 2);
+        m_slotCount = m_wanted + 2;
+        m_slots = std::make_unique<Slot[]>(std::size_t(m_slotCount));
+        mapSlotBuffers();
         m_threads = std::vector<std::thread>(std::size_t(m_wanted));
         startThread(0);
-        if (m_started == 0)
+        if (!m_threads[0].joinable())
             return {Outcome::NoThreads};
         Result result = writeInOrder();
         stopWorkers();
@@ -96,14 +152,28 @@ public:
 private:
     struct Slot
     {
-        qsizetype task = -1; // the window whose piece it holds, once that is ready
+        WaitableNumber task{-1}; // the window whose piece it holds, once that is ready
         TextPiece piece;
         qsizetype invalidAt = -1;
         bool noMemory = false;
-        bool straight = false; // too long for a buffer: the writing thread quotes it
-        QByteArrayView quotation;
+        std::span<const QByteArrayView> quotation;
         std::unique_ptr<Utf8PieceQuoter> quoter;
     };
+
+    // One stretch of memory for the quotations of all slots, each slot's twice a window: a
+    // quotation seldom needs more, and one that does moves to a buffer of its own. Pages that no
+    // quotation reaches are never given.
+    void mapSlotBuffers()
+    {
+        m_slotCapacity = (2 * m_window + 4095) & ~qsizetype(4095);
+        const qsizetype size = m_slotCapacity * m_slotCount;
+        void *memory =
+            mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return; // each quoter gets a buffer of its own then
+        m_buffers = static_cast<char *>(memory);
+        m_buffersSize = size;
+    }
 
     // The offset just after the first LF in [from, to), or -1.
     qsizetype cutIn(qsizetype from, qsizetype to) const
@@ -137,15 +207,12 @@ private:
         return piece;
     }
 
-    void prepare(Slot &slot, qsizetype k) const
+    void prepare(Slot &slot, int k, const TextPiece &piece) const
     {
-        slot.piece = pieceOf(k);
+        slot.piece = piece;
         slot.invalidAt = -1;
         slot.noMemory = false;
-        slot.straight = false;
         slot.quotation = {};
-        if (slot.piece.empty)
-            return;
         const QByteArrayView text = m_text.sliced(slot.piece.begin, slot.piece.end - slot.piece.begin);
         if (m_work != Work::Quote) {
             if (const qsizetype bad = indexOfInvalidUtf8(text); bad >= 0) {
@@ -155,120 +222,143 @@ private:
         }
         if (m_work == Work::Check)
             return;
-        if (text.size() > LongestBufferedPiece) {
-            slot.straight = true;
-            return;
-        }
         try {
-            if (!slot.quoter)
+            if (!slot.quoter) {
                 slot.quoter = std::make_unique<Utf8PieceQuoter>(m_options, m_rules);
-            slot.quotation = slot.quoter->quote(text, slot.piece.first, slot.piece.last);
+                if (m_buffers)
+                    slot.quoter->setSpanBuffer(m_buffers + (k % m_slotCount) * m_slotCapacity,
+                                               m_slotCapacity);
+            }
+            slot.quotation = slot.quoter->quoteAsSpans(text, slot.piece.first, slot.piece.last);
         } catch (const std::bad_alloc &) {
             slot.noMemory = true;
         }
     }
 
-    // Each thread starts the next one before it takes a piece, so that starting them (some tens
-    // of microseconds each) goes on while the first ones work.
+    // Each thread starts two more before it takes a piece, so that starting them (some tens of
+    // microseconds each) goes on while the first ones work, and the last starts soon.
     void startThread(int index)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (index >= m_wanted || m_stopping)
-                return;
-        }
+        if (index >= m_wanted || m_stopping.load())
+            return;
         try {
             m_threads[std::size_t(index)] = std::thread([this, index] { work(index); });
-            const std::lock_guard lock(m_mutex);
-            m_started = std::max(m_started, index + 1);
         } catch (const std::system_error &) {
-            const std::lock_guard lock(m_mutex);
-            m_wanted = index; // fewer threads then; with none, the caller quotes without
+            // Fewer threads then; with none, the caller quotes without.
         }
     }
 
     void work(int index)
     {
-        startThread(index + 1);
-        std::unique_lock lock(m_mutex);
+        startThread(2 * index + 1);
+        startThread(2 * index + 2);
+        m_running.fetch_add(1, std::memory_order_relaxed);
         for (;;) {
-            if (m_stopping || m_next == m_tasks)
+            if (m_stopping.load(std::memory_order_relaxed))
                 return;
-            const qsizetype k = m_next++;
-            // The slot is free once the piece it held before has been written.
-            m_changed.wait(lock, [&] { return m_stopping || k < m_written + qsizetype(m_slots.size()); });
-            if (m_stopping)
+            const int k = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= m_tasks)
                 return;
-            Slot &slot = m_slots[std::size_t(k % qsizetype(m_slots.size()))];
-            lock.unlock();
-            prepare(slot, k);
-            lock.lock();
-            slot.task = k;
-            m_changed.notify_all();
+            takeWindow(k, [this, k] { return waitForSlot(k); });
         }
+    }
+
+    // Whether window k has a piece of its own: whether an LF other than the text's last byte
+    // lies in it, counted from one byte before its start.
+    bool hasPiece(int k) const
+    {
+        if (k == 0)
+            return true;
+        const qsizetype begin = cutIn(k * m_window - 1, std::min(m_text.size(), (k + 1) * m_window - 1));
+        return begin >= 0 && begin < m_text.size();
+    }
+
+    // Waits until window k's slot is free: until the last window before k with a piece that
+    // uses the same slot has been written. Windows without one never use their slot, so with
+    // long lines the pieces in hand may lie many windows apart. False when the job stops.
+    bool waitForSlot(int k)
+    {
+        int written = m_written.load();
+        for (int before = k - m_slotCount; before >= written; before -= m_slotCount) {
+            if (!hasPiece(before))
+                continue;
+            for (; written <= before; written = m_written.load())
+                m_written.waitWhile(written);
+            break;
+        }
+        return !m_stopping.load(std::memory_order_relaxed);
+    }
+
+    // Checks and quotes window k's piece into its slot, once slotFree() has said that the slot
+    // may be used; a window without a piece of its own is part of the piece before it, and
+    // nothing waits for it.
+    template<typename SlotFree> void takeWindow(int k, SlotFree &&slotFree)
+    {
+        const TextPiece piece = pieceOf(k);
+        if (piece.empty || !slotFree())
+            return;
+        Slot &slot = m_slots[std::size_t(k % m_slotCount)];
+        prepare(slot, k, piece);
+        slot.task.store(k);
+    }
+
+    // The writing thread takes a window itself while it waits, as long as some threads have not
+    // begun yet (a thread that has just been started may take long to get a processor) and a
+    // window is left whose slot is free already. Once they all work, it only writes: writing to
+    // a file is what the others wait for.
+    bool helpWhileWaiting(int written)
+    {
+        if (m_running.load(std::memory_order_relaxed) == m_wanted)
+            return false;
+        int k = m_next.load(std::memory_order_relaxed);
+        do {
+            if (k >= m_tasks || k >= written + m_slotCount)
+                return false;
+        } while (!m_next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed));
+        takeWindow(k, [] { return true; });
+        return true;
     }
 
     Result writeInOrder()
     {
         Result result;
-        for (qsizetype k = 0; k < m_tasks; ++k) {
-            Slot &slot = m_slots[std::size_t(k % qsizetype(m_slots.size()))];
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return slot.task == k; });
+        // The first window always has a piece, and each piece ends where the next one begins:
+        // the windows between them have none and are passed over.
+        for (int k = 0;;) {
+            Slot &slot = m_slots[std::size_t(k % m_slotCount)];
+            for (int task = slot.task.load(); task != k; task = slot.task.load()) {
+                if (!helpWhileWaiting(k))
+                    slot.task.waitWhile(task);
             }
             if (slot.invalidAt >= 0)
                 return {Outcome::Invalid, slot.invalidAt, 0, result.written};
             if (slot.noMemory)
                 return {Outcome::NoMemory, -1, 0, result.written};
-            if (!slot.piece.empty && m_work != Work::Check) {
-                int error = 0;
-                if (slot.straight) {
-                    const QByteArrayView text =
-                        m_text.sliced(slot.piece.begin, slot.piece.end - slot.piece.begin);
-                    result.written = true;
-                    try {
-                        m_writerQuoter.quote(text, slot.piece.first, slot.piece.last,
-                                             [this, &error](QByteArrayView part) {
-                                                 error = writeAll(m_fd, part);
-                                                 return error == 0;
-                                             });
-                    } catch (const std::bad_alloc &) {
-                        return {Outcome::NoMemory, -1, 0, result.written};
-                    }
-                } else if (!slot.quotation.isEmpty()) {
-                    result.written = true;
-                    error = writeAll(m_fd, slot.quotation);
-                }
-                if (error)
+            if (!slot.quotation.empty()) {
+                result.written = true;
+                if (const int error = writeAll(m_fd, slot.quotation))
                     return {Outcome::WriteFailed, -1, error, result.written};
             }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_written = k + 1;
-            }
-            m_changed.notify_all();
+            if (slot.piece.last)
+                return result;
+            // The next piece starts just after the LF that ends this one, in the window whose
+            // search for its first LF (from one byte before its start) found that LF.
+            k = int(slot.piece.end / m_window);
+            m_written.store(k);
         }
-        return result;
     }
 
     void stopWorkers()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
+        m_stopping.store(true);
+        // Every slot counts as free, so that no thread waits for one any more.
+        m_written.store(std::numeric_limits<int>::max() - m_slotCount);
+        // A thread has started its two, or failed to, before it ends: joined in this order,
+        // each thread's parent has been joined before it.
+        for (std::thread &thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
         }
-        m_changed.notify_all();
-        // A thread has started the next one, if any, before it ends.
-        for (int i = 0;; ++i) {
-            {
-                const std::lock_guard lock(m_mutex);
-                if (i >= m_started)
-                    break;
-            }
-            m_threads[std::size_t(i)].join();
-        }
-        m_started = 0;
     }
 
     const QByteArrayView m_text;
@@ -276,19 +366,20 @@ private:
     const LineBreakRules m_rules;
     const int m_fd;
     const Work m_work;
-    Utf8PieceQuoter &m_writerQuoter;
     qsizetype m_window = LargestWindow;
-    qsizetype m_tasks = 1;
-    int m_wanted = 1;  // threads to start
-    int m_started = 0; // threads started
+    int m_tasks = 1;
+    int m_wanted = 1; // threads to start
+    int m_slotCount = 1;
 
-    std::vector<Slot> m_slots;
+    char *m_buffers = nullptr; // the slots' quotations, one after the other
+    qsizetype m_buffersSize = 0;
+    qsizetype m_slotCapacity = 0;
+    std::unique_ptr<Slot[]> m_slots;
     std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qsizetype m_next = 0;    // the next window for a thread to take
-    qsizetype m_written = 0; // windows whose quotation has been written, in order
-    bool m_stopping = false;
+    std::atomic<int> m_running{0}; // threads that have started working
+    std::atomic<int> m_next{0};    // the next window for a thread to take
+    WaitableNumber m_written{0};   // the window up to which every quotation has been written
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace
@@ -297,15 +388,15 @@ ParallelQuotationResult quoteInParallel(QByteArrayView text, const QuoteOptions 
                                         LineBreakRules rules, int fd, int workers, bool checkFirst)
 {
     try {
-        Utf8PieceQuoter writerQuoter(options, rules);
+        const qsizetype overhead = Utf8PieceQuoter(options, rules).lineOverhead();
         if (checkFirst) {
             const Result checked =
-                ParallelJob(text, options, rules, fd, Work::Check, workers, writerQuoter).run();
+                ParallelJob(text, options, rules, fd, Work::Check, workers, overhead).run();
             if (checked.outcome != Outcome::Done)
                 return checked;
         }
         return ParallelJob(text, options, rules, fd, checkFirst ? Work::Quote : Work::CheckAndQuote, workers,
-                           writerQuoter)
+                           overhead)
             .run();
     } catch (const std::bad_alloc &) {
         return {Outcome::NoMemory};

@@ -25,8 +25,10 @@ struct ParallelQuotationResult
 };
 
 // Checks text as UTF-8 and writes its quotation to fd, on up to workers threads at once: the
-// text is cut just after LFs into pieces of about a megabyte, which are checked and quoted on
-// their own and written strictly in their order, a fixed number of them held at a time.
+// text is cut just after LFs into pieces of 32 KiB to a mebibyte, which are checked and quoted
+// on their own and written strictly in their order, a fixed number of them held at a time. Long
+// lines are written from text itself, which must stay mapped and unchanged meanwhile: where its
+// pages are gone (a mapped file shortened), the write fails with EFAULT.
 //
 // With checkFirst, the whole text is checked before the first byte is written, and nothing is
 // written when it is invalid. Without it, each piece is checked just before it is quoted and

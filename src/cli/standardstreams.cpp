@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -391,6 +393,46 @@ int writeAll(int fd, QByteArrayView data)
         }
         p += count;
         left -= count;
+    }
+    return 0;
+}
+
+int writeAll(int fd, std::span<const QByteArrayView> spans)
+{
+    constexpr std::size_t MostSpans = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    iovec vectors[MostSpans];
+    std::size_t next = 0; // the first span not yet in vectors
+    qsizetype done = 0;   // bytes of spans[next] already written
+    while (next < spans.size()) {
+        // As many spans as one call takes, at most MaxTransfer bytes in all.
+        std::size_t count = 0;
+        qsizetype bytes = 0;
+        for (std::size_t i = next; i < spans.size() && count < MostSpans && bytes < MaxTransfer; ++i) {
+            const qsizetype skip = i == next ? done : 0;
+            const qsizetype size = std::min(spans[i].size() - skip, MaxTransfer - bytes);
+            if (size == 0)
+                continue;
+            vectors[count].iov_base = const_cast<char *>(spans[i].data() + skip);
+            vectors[count].iov_len = static_cast<size_t>(size);
+            ++count;
+            bytes += size;
+        }
+        if (count == 0)
+            break;
+        const ssize_t written = ::writev(fd, vectors, int(count));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // Steps over what went out: whole spans, then part of the next one.
+        qsizetype left = written;
+        while (next < spans.size() && left >= spans[next].size() - done) {
+            left -= spans[next].size() - done;
+            done = 0;
+            ++next;
+        }
+        done += left;
     }
     return 0;
 }

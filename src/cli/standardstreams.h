@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sys/types.h>
 
 namespace pelko {
@@ -104,5 +105,9 @@ private:
 // Writes all of data with write(2), retrying partial and interrupted writes; 0 or the errno
 // of the write that failed.
 int writeAll(int fd, QByteArrayView data);
+
+// Writes the spans one after the other with writev(2), as many at a time as one call takes,
+// retrying partial and interrupted writes; 0 or the errno of the write that failed.
+int writeAll(int fd, std::span<const QByteArrayView> spans);
 
 } // namespace pelko

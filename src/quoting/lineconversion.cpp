@@ -498,7 +498,16 @@ class BufferOutput
 {
 public:
     void clear() { m_used = 0; }
-    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_used); }
+    QByteArrayView bytes() const { return QByteArrayView(m_data, m_used); }
+    qsizetype capacity() const { return m_capacity; }
+    // Builds in memory of the caller's from now on, while what is built fits there.
+    void use(char *data, qsizetype capacity)
+    {
+        m_owned.reset();
+        m_data = data;
+        m_capacity = capacity;
+        m_used = 0;
+    }
 
     void reserveLine(qsizetype count) { ensure(count); }
     void put(const char *from, qsizetype count)
@@ -506,19 +515,19 @@ public:
         if (count <= 0)
             return;
         ensure(count);
-        std::memcpy(m_data.get() + m_used, from, static_cast<std::size_t>(count));
+        std::memcpy(m_data + m_used, from, static_cast<std::size_t>(count));
         m_used += count;
     }
     void putPiece(const Piece<char> &piece)
     {
         ensure(piece.size());
-        copyUnits(m_data.get() + m_used, piece.data(), piece.size(), piece.readableBytes());
+        copyUnits(m_data + m_used, piece.data(), piece.size(), piece.readableBytes());
         m_used += piece.size();
     }
     void putText(const char *from, qsizetype count, const char *textEnd)
     {
         ensure(count);
-        copyUnits(m_data.get() + m_used, from, count, textEnd - from);
+        copyUnits(m_data + m_used, from, count, textEnd - from);
         m_used += count;
     }
     // Makes room for at least count bytes more, keeping what is held.
@@ -529,15 +538,89 @@ public:
         const qsizetype capacity = std::max(2 * m_capacity, m_used + count + SlackBytes);
         auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
         if (m_used > 0)
-            std::memcpy(data.get(), m_data.get(), static_cast<std::size_t>(m_used));
-        m_data = std::move(data);
+            std::memcpy(data.get(), m_data, static_cast<std::size_t>(m_used));
+        m_owned = std::move(data);
+        m_data = m_owned.get();
         m_capacity = capacity;
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    std::unique_ptr<char[]> m_owned;
+    char *m_data = nullptr; // m_owned's, or the caller's
     qsizetype m_capacity = 0;
     qsizetype m_used = 0;
+};
+
+// Output like BufferOutput's, except that long runs of the text are not copied: the result is
+// a list of spans, those of long runs pointing into the text itself, the others into the buffer.
+class SpanOutput
+{
+public:
+    void clear()
+    {
+        m_buffer.clear();
+        m_parts.clear();
+        m_runStart = 0;
+    }
+    // Room is made for each part as it comes, since a long run takes none.
+    void reserveLine(qsizetype) {}
+    void put(const char *from, qsizetype count)
+    {
+        if (count >= Utf8PieceQuoter::LongSpan)
+            refer(from, count);
+        else
+            m_buffer.put(from, count);
+    }
+    void putPiece(const Piece<char> &piece) { m_buffer.putPiece(piece); }
+    void putText(const char *from, qsizetype count, const char *textEnd)
+    {
+        if (count >= Utf8PieceQuoter::LongSpan)
+            refer(from, count);
+        else
+            m_buffer.putText(from, count, textEnd);
+    }
+    void ensure(qsizetype count) { m_buffer.ensure(count); }
+    void use(char *data, qsizetype capacity) { m_buffer.use(data, capacity); }
+    qsizetype capacity() const { return m_buffer.capacity(); }
+
+    // The spans, once everything has been put; the buffer may have moved while it grew, so
+    // its runs are kept as offsets until now.
+    const std::vector<QByteArrayView> &spans()
+    {
+        closeRun();
+        const char *buffer = m_buffer.bytes().data();
+        m_spans.clear();
+        m_spans.reserve(m_parts.size());
+        for (const Part &part : m_parts)
+            m_spans.emplace_back(part.text ? part.text : buffer + part.begin, part.size);
+        return m_spans;
+    }
+
+private:
+    struct Part
+    {
+        const char *text = nullptr; // a run of the text, or nullptr for a run of the buffer
+        qsizetype begin = 0;        // where that run of the buffer begins
+        qsizetype size = 0;
+    };
+
+    void closeRun()
+    {
+        const qsizetype used = m_buffer.bytes().size();
+        if (used > m_runStart)
+            m_parts.push_back({nullptr, m_runStart, used - m_runStart});
+        m_runStart = used;
+    }
+    void refer(const char *from, qsizetype count)
+    {
+        closeRun();
+        m_parts.push_back({from, 0, count});
+    }
+
+    BufferOutput m_buffer;
+    std::vector<Part> m_parts;
+    std::vector<QByteArrayView> m_spans;
+    qsizetype m_runStart = 0;
 };
 
 template<typename Char>
@@ -625,6 +708,7 @@ struct Utf8PieceQuoter::State
     const Frame<char> frame;
     const LineBreakRules rules;
     BufferOutput out;
+    SpanOutput spans;
 };
 
 Utf8PieceQuoter::Utf8PieceQuoter(const QuoteOptions &options, LineBreakRules rules)
@@ -657,6 +741,29 @@ bool Utf8PieceQuoter::quote(QByteArrayView piece, bool first, bool last,
     SinkOutput out(sink);
     pelko::quote(piece.data(), piece.size(), state.frame, rules, out, first, last);
     return out.finish();
+}
+
+const std::vector<QByteArrayView> &Utf8PieceQuoter::quoteAsSpans(QByteArrayView piece, bool first, bool last)
+{
+    State &state = *m_state;
+    LineBreakRules rules = state.rules;
+    if (!last)
+        rules.FinalBreakEndsText = true;
+    state.spans.clear();
+    // Room for the usual case, short lines, at once, the first time; a piece of one huge line
+    // takes little.
+    if (state.spans.capacity() == 0) {
+        constexpr qsizetype Estimated = 4 * 1024 * 1024;
+        const qsizetype estimate = std::min(piece.size(), Estimated);
+        state.spans.ensure(estimate + estimate / 4 + 2 * state.frame.ruleLine.size());
+    }
+    pelko::quote(piece.data(), piece.size(), state.frame, rules, state.spans, first, last);
+    return state.spans.spans();
+}
+
+void Utf8PieceQuoter::setSpanBuffer(char *data, qsizetype capacity)
+{
+    m_state->spans.use(data, capacity);
 }
 
 qsizetype Utf8PieceQuoter::lineOverhead() const

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pelko {
 
@@ -80,6 +81,16 @@ public:
     // The same handed to sink in pieces of about a quarter megabyte, a line longer than that
     // as it is; false as soon as sink returns false.
     bool quote(QByteArrayView piece, bool first, bool last, const std::function<bool(QByteArrayView)> &sink);
+    // The quotation of piece as spans to be written one after the other, valid until the next
+    // call: the text of a line of LongSpan bytes or more is not copied, its span points into
+    // piece; the rest is in a buffer that is kept for the next piece. Throws std::bad_alloc
+    // when that cannot grow.
+    const std::vector<QByteArrayView> &quoteAsSpans(QByteArrayView piece, bool first, bool last);
+    static constexpr qsizetype LongSpan = 16 * 1024;
+    // Lets quoteAsSpans build in capacity bytes at data, memory the caller owns and keeps until
+    // the quoter is gone, as long as a quotation fits there; a larger one moves to a buffer of
+    // the quoter's own.
+    void setSpanBuffer(char *data, qsizetype capacity);
     // The bytes that each line adds to its text (mark, decoration, line end).
     qsizetype lineOverhead() const;
 

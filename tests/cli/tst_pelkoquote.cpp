@@ -775,8 +775,24 @@ void TestPelkoQuote::largeFileOnEveryOutput_data()
         text.insert(text.indexOf('\n', 2 * mixed.size() / 3) + 1, "\xFF");
         return std::pair{text, at};
     }();
+    // Lines longer than the windows the text is looked at in, so that many windows hold no line
+    // end of their own and the pieces lie several windows apart; lines of a few tens of
+    // kilobytes go out from the file itself, between short ones that are copied.
+    QByteArray longLines;
+    for (int i = 0; longLines.size() < 12 * 1000 * 1000; ++i)
+        longLines += mixedText(300 * 1000 + 7919 * (i % 5)).replace('\n', ' ') + '\n';
+    QByteArray longAndShort;
+    for (int i = 0; longAndShort.size() < 10 * 1000 * 1000; ++i)
+        longAndShort += i % 3 ? QByteArray("short 日本語\n") : QByteArray(20 * 1000 + i % 977, 'w') + '\n';
+    const auto inLateLongLine = [&longLines] {
+        const qsizetype at = longLines.indexOf(' ', longLines.size() - 150 * 1000) + 1;
+        return std::pair{QByteArray(longLines).insert(at, "\xC0\x80"), at};
+    }();
     const Case cases[] = {
         {"mixed", mixed, -1},
+        {"lines of 300 KB", longLines, -1},
+        {"lines of 20 KB between short ones", longAndShort, -1},
+        {"a bad byte in a late line of 300 KB", inLateLongLine.first, inLateLongLine.second},
         {"CR LF", crLf, -1},
         {"lone CRs and empty lines", crs, -1},
         {"one line of 9 MB", oneLine, -1},

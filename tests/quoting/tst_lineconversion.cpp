@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <vector>
 
 using namespace pelko;
 using namespace Qt::StringLiterals;
@@ -30,6 +31,7 @@ private slots:
     void utf8PackedStylesTrimFullWidthSpaces();
     void streamingEqualsWhole_data();
     void streamingEqualsWhole();
+    void spansPointIntoTheTextOrTheBuffer();
     void streamingStopsWhenTheSinkFails();
     void piecesEqualWholeOnRandomInput();
     void piecesEqualWhole_data();
@@ -488,6 +490,21 @@ QByteArray quoteCutText(Utf8PieceQuoter &quoter, QByteArrayView text, const QLis
     return joined;
 }
 
+// The same, each piece quoted as spans.
+QByteArray quoteCutTextAsSpans(Utf8PieceQuoter &quoter, QByteArrayView text, const QList<qsizetype> &cuts)
+{
+    QByteArray joined;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= cuts.size(); ++i) {
+        const qsizetype to = i < cuts.size() ? cuts[i] : text.size();
+        for (const QByteArrayView span :
+             quoter.quoteAsSpans(text.sliced(from, to - from), i == 0, i == cuts.size()))
+            joined += span;
+        from = to;
+    }
+    return joined;
+}
+
 // The offsets just after every LF that ends a line by the rules.
 QList<qsizetype> possibleCuts(QByteArrayView text, LineBreakRules rules)
 {
@@ -525,7 +542,9 @@ void TestLineConversion::piecesEqualWholeOnRandomInput()
         if (choices.bounded(10) == 0 && !cuts.isEmpty() && cuts.last() == text.size())
             cuts.append(text.size());
         Utf8PieceQuoter quoter(options, rules);
-        const QByteArray pieces = quoteCutText(quoter, text, cuts);
+        // The same quoter gives both forms one after the other, as its buffers are used again.
+        const QByteArray pieces =
+            choices.bounded(2) ? quoteCutText(quoter, text, cuts) : quoteCutTextAsSpans(quoter, text, cuts);
         if (pieces != quoteUtf8Text(text, options, rules)) {
             QStringList at;
             for (const qsizetype cut : std::as_const(cuts))
@@ -560,6 +579,18 @@ void TestLineConversion::piecesEqualWhole_data()
     QTest::newRow("long line in the middle")
         << QByteArray("a\n") + QByteArray(300 * 1024, 'y') + QByteArray("\nb")
         << QList<qsizetype>{2, 2 + 300 * 1024 + 1};
+    // Lines from the length at which spans stop being copied on are written from the text
+    // itself, with the short parts around them from the buffer.
+    constexpr qsizetype longSpan = Utf8PieceQuoter::LongSpan;
+    const QByteArray justShort(longSpan - 1, 's');
+    const QByteArray justLong(longSpan, 'L');
+    const QByteArray packedLong = QByteArray(" \xE3\x80\x80") + QByteArray(longSpan + 3, 'p');
+    QTest::newRow("lines around the long-span length")
+        << justShort + '\n' + justLong + '\n' + justShort + "\n\n" + justLong << QList<qsizetype>{longSpan};
+    QTest::newRow("long lines one after the other, the last one unended")
+        << justLong + '\n' + justLong + "\r\n" + justLong << QList<qsizetype>{longSpan + 1};
+    QTest::newRow("a long line whose blanks packing removes")
+        << QByteArray("a\n") + packedLong + '\n' + packedLong << QList<qsizetype>{2};
 }
 
 void TestLineConversion::piecesEqualWhole()
@@ -584,6 +615,12 @@ void TestLineConversion::piecesEqualWhole()
                 Utf8PieceQuoter quoter(o, rules);
                 const QByteArray whole = quoteUtf8Text(text, o, rules);
                 QCOMPARE(quoteCutText(quoter, text, cuts), whole);
+                QCOMPARE(quoteCutTextAsSpans(quoter, text, cuts), whole);
+                // In memory of the caller's too small for the quotation, which moves out of it.
+                Utf8PieceQuoter small(o, rules);
+                char smallBuffer[80];
+                small.setSpanBuffer(smallBuffer, sizeof smallBuffer);
+                QCOMPARE(quoteCutTextAsSpans(small, text, cuts), whole);
                 // The same through a sink, as a very long piece is written.
                 QByteArray streamed;
                 qsizetype from = 0;
@@ -600,6 +637,36 @@ void TestLineConversion::piecesEqualWhole()
             }
         }
     }
+}
+
+void TestLineConversion::spansPointIntoTheTextOrTheBuffer()
+{
+    QuoteOptions o;
+    o.Mark = u"＞"_s;
+    o.Line = u"-"_s;
+    o.LineWidth = 4;
+    o.LineEnd = u"\n"_s;
+    const QByteArray longLine(3 * Utf8PieceQuoter::LongSpan, 'x');
+    const QByteArray text = "short\n" + longLine + "\nshort again\n" + longLine + '\n';
+    std::vector<char> buffer(4096);
+    Utf8PieceQuoter quoter(o, PosixTextFileRules);
+    quoter.setSpanBuffer(buffer.data(), qsizetype(buffer.size()));
+    const auto inside = [](QByteArrayView span, const char *begin, qsizetype size) {
+        return span.data() >= begin && span.data() + span.size() <= begin + size;
+    };
+    QByteArray joined;
+    qsizetype fromText = 0;
+    for (const QByteArrayView span : quoter.quoteAsSpans(text, true, true)) {
+        if (inside(span, text.constData(), text.size()))
+            fromText += span.size();
+        else
+            QVERIFY2(inside(span, buffer.data(), qsizetype(buffer.size())),
+                     "a span outside the text and the buffer");
+        joined += span;
+    }
+    QCOMPARE(joined, quoteUtf8Text(text, o, PosixTextFileRules));
+    // Both long lines come from the text; nothing short does.
+    QCOMPARE(fromText, 2 * longLine.size());
 }
 
 void TestLineConversion::streamingStopsWhenTheSinkFails()
