@@ -266,6 +266,7 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
     };
 
     int targetError = 0;
+    qsizetype writtenDirectly = 0; // before a thread of its own takes over the writing
     std::unique_ptr<BackgroundWriter> writer;
     std::unique_ptr<Utf8QuoteStream> stream;
     try {
@@ -274,7 +275,6 @@ int quoteInPieces(StandardInput &input, const QuoteOptions &options, const Piece
         // it and for the copy it takes; before that, and if none can be had, the pieces are
         // written as they come.
         const bool writeInBackground = !route.straight || route.start;
-        qsizetype writtenDirectly = 0;
         stream = std::make_unique<Utf8QuoteStream>(
             options, PosixTextFileRules,
             [&writer, &targetError, &writtenDirectly, writeInBackground, target](QByteArrayView piece) {

@@ -1082,13 +1082,21 @@ void TestPelkoQuote::terminalEndsAtItsFirstEnd()
     QByteArray input;
     while (input.size() < 17 * 1024 * 1024)
         input += line;
+    // The terminal is written without blocking, so that a filter that ends early (or crashes)
+    // fails the test instead of leaving it waiting for a reader.
+    QVERIFY(::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK) == 0);
     bool typed = true;
     for (qsizetype done = 0; typed && done < input.size();) {
         const ssize_t count = ::write(master, input.constData() + done,
                                       size_t(std::min<qsizetype>(input.size() - done, 64 * 1024)));
+        if (count < 0 && errno == EAGAIN) {
+            typed = !process.waitForFinished(1);
+            continue;
+        }
         typed = count > 0 || (count < 0 && errno == EINTR);
         done += std::max<ssize_t>(count, 0);
     }
+    QVERIFY(::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) & ~O_NONBLOCK) == 0);
     typed = typed && ::write(master, "\x04", 1) == 1;
     const bool finished = process.waitForFinished(20000);
     if (!finished) {
@@ -1096,7 +1104,7 @@ void TestPelkoQuote::terminalEndsAtItsFirstEnd()
         process.waitForFinished();
     }
     ::close(master);
-    QVERIFY(typed);
+    QVERIFY2(typed, process.readAllStandardError().constData());
     QVERIFY2(finished, "still reading after the end of input");
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), QByteArray());
