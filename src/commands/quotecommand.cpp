@@ -177,48 +177,40 @@ qsizetype boundOf(const QuotationFrame &frame, qsizetype lines, qsizetype textSi
     return bound;
 }
 
-// The number of CRs and LFs, each of which may end a line. Counted in blocks of a fixed length
-// into a byte, which the compiler turns into vector instructions: a tenth of the time of a
-// plain loop over a large clipboard.
-qsizetype lineEndCount(QByteArrayView utf8)
+// The sum of perByte over the bytes of utf8, counted in blocks of a fixed length into a byte,
+// which the compiler turns into vector instructions: a tenth of the time of a plain loop over a
+// large clipboard. Block times the largest value of perByte must stay below 256.
+template<qsizetype Block, typename PerByte> qsizetype sumOverBytes(QByteArrayView utf8, PerByte perByte)
 {
-    constexpr qsizetype Block = 128; // below 256, so that a byte holds the count of one
-    qsizetype count = 0;
+    qsizetype sum = 0;
     const char *at = utf8.data();
     qsizetype left = utf8.size();
     for (; left >= Block; at += Block, left -= Block) {
         unsigned char inBlock = 0;
         for (qsizetype i = 0; i < Block; ++i)
-            inBlock += (at[i] == '\r') | (at[i] == '\n');
-        count += inBlock;
+            inBlock += perByte(at[i]);
+        sum += inBlock;
     }
     for (; left > 0; ++at, --left)
-        count += (*at == '\r') | (*at == '\n');
-    return count;
+        sum += perByte(*at);
+    return sum;
+}
+
+// The number of CRs and LFs, each of which may end a line.
+qsizetype lineEndCount(QByteArrayView utf8)
+{
+    return sumOverBytes<128>(utf8,
+                             [](char c) { return static_cast<unsigned char>((c == '\r') | (c == '\n')); });
 }
 
 // The length in UTF-16 code units of well-formed UTF-8: one for every byte that starts a
-// character, and one more for each of four bytes, which needs a surrogate pair. Counted in
-// blocks as lineEndCount is, for the pieces of every large clipboard.
+// character, and one more for each of four bytes, which needs a surrogate pair.
 qsizetype utf16Length(QByteArrayView utf8)
 {
-    constexpr qsizetype Block = 64; // at most two a byte: below 256
-    const auto unitsOf = [](char c) {
+    return sumOverBytes<64>(utf8, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return static_cast<unsigned char>(((byte & 0xC0) != 0x80) + (byte >= 0xF0));
-    };
-    qsizetype length = 0;
-    const char *at = utf8.data();
-    qsizetype left = utf8.size();
-    for (; left >= Block; at += Block, left -= Block) {
-        unsigned char inBlock = 0;
-        for (qsizetype i = 0; i < Block; ++i)
-            inBlock += unitsOf(at[i]);
-        length += inBlock;
-    }
-    for (; left > 0; ++at, --left)
-        length += unitsOf(*at);
-    return length;
+    });
 }
 
 // The quotation frames in both encodings, and whether a quotation of a text of given counts
